@@ -1,0 +1,72 @@
+// Console output and the two kinds of console answers.
+#include "console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "formatted_input.h"
+#include "platform.h"
+
+namespace kerno {
+
+namespace {
+// Standard input keeps its look-ahead character between reads, as one stream.
+text_input console_state{nullptr};
+
+text_input &console() {
+    if (console_state.source == nullptr) {
+        console_state.source = platform::console_input();
+    }
+    return console_state;
+}
+
+constexpr int fatal_pause_seconds = 5;
+} // namespace
+
+void say(const char *text) {
+    platform::write_console(text, std::strlen(text));
+}
+
+void say_format(const char *format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length > 0) {
+        platform::write_console(text, std::strlen(text));
+    }
+}
+
+bool read_answer() {
+    char first[2] = "";
+    if (read_word(console(), first, sizeof first) < 0) {
+        return false;
+    }
+    return first[0] == 'y' || first[0] == 'Y';
+}
+
+void read_file_name(char *buffer) {
+    long long length = read_word(console(), buffer, file_name_capacity);
+    if (length < 0) {
+        say("\n\nERROR: The input ended before a file name was given\n\n");
+        end_after_error();
+    }
+    if (static_cast<unsigned long long>(length) > longest_file_name) {
+        say_format("\n\nERROR: The file name is %lld characters long; it cannot exceed %zu\n\n",
+                   length, longest_file_name);
+        end_after_error();
+    }
+}
+
+void reset_console_input() {
+    console_state = text_input{nullptr};
+}
+
+void end_after_error() {
+    platform::pause_seconds(fatal_pause_seconds);
+    platform::end_program(1);
+}
+
+} // namespace kerno

@@ -1,0 +1,35 @@
+// The console side of the dialogue: printing texts and numbers, reading a
+// yes-or-no answer or a file name from standard input, and the fatal-error end
+// (message already printed, 5-second pause, exit status 1).
+#pragma once
+
+#include <cstddef>
+
+namespace kerno {
+
+void say(const char *text);
+// printf-style; the result of one call must fit in 512 characters.
+void say_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads one word; yes exactly when its first character is y or Y. Standard
+// input that has ended gives no word and counts as no.
+bool read_answer();
+
+// The longest file name accepted; longer names are refused rather than cut.
+inline constexpr std::size_t longest_file_name = 4095;
+inline constexpr std::size_t file_name_capacity = longest_file_name + 1;
+
+// Reads one word as a file name into buffer (file_name_capacity bytes). Ends
+// the program with an error message when standard input has ended or the name
+// is too long.
+void read_file_name(char *buffer);
+
+// Forgets the look-ahead character and end-of-input state of standard input;
+// for tests and fuzz targets that script several runs in one process.
+void reset_console_input();
+
+// Pauses 5 seconds and ends the program with status 1. The caller has printed
+// its message.
+[[noreturn]] void end_after_error();
+
+} // namespace kerno

@@ -1,0 +1,69 @@
+// The dialogue: the fixed order of one run, with no menu and no loop.
+#include "dialogue.h"
+
+#include <cstring>
+
+#include "console.h"
+#include "definition_reader.h"
+#include "network_state.h"
+#include "output_report.h"
+#include "platform.h"
+#include "training_loop.h"
+#include "weights_file.h"
+
+namespace kerno {
+
+namespace {
+constexpr int closing_pause_seconds = 2;
+
+void first_time_hint() {
+    if (beginner != 0) {
+        say("\nIf this is the first time enter \"n\" at this prompt and press enter.\n");
+    }
+}
+} // namespace
+
+void title() {
+    say("\n\nThe Kerno V1.2\n");
+    say("==================\n\n");
+}
+
+void display_beginner() {
+    say("Welcome to \"The Kerno\"\n");
+}
+
+void end_msg() {
+    say("fi12002\n");
+    platform::pause_seconds(closing_pause_seconds);
+}
+
+int run(int argc, char **argv) {
+    title();
+    // Only the first argument is looked at, and only the exact word counts.
+    if (argc > 1 && std::strcmp(argv[1], "beginner") == 0) {
+        beginner = 1;
+    }
+    if (beginner != 0) {
+        display_beginner();
+    }
+    init();
+    first_time_hint();
+    say("Do you want to read in the weights(y or n)? ");
+    if (read_answer()) {
+        get_weights();
+    }
+    if (train == 1) {
+        train_phase();
+    }
+    say("\n");
+    print_output();
+    first_time_hint();
+    say("Do you want to save the current weights(y or n)? ");
+    if (read_answer()) {
+        print_weights();
+    }
+    end_msg();
+    return 0;
+}
+
+} // namespace kerno

@@ -1,0 +1,54 @@
+// Batch training: each cycle runs the forward pass over all examples, applies
+// one update and measures the error on the activations from before that
+// update. A progress line every 100 cycles, after the stop test.
+#include "training_loop.h"
+
+#include "backprop.h"
+#include "console.h"
+#include "forward_pass.h"
+#include "network_state.h"
+
+namespace kerno {
+
+float calc_error() {
+    float sum = 0.0f;
+    for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
+        for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
+            // Difference, square and addition in the extended format; the
+            // running sum is rounded to float after every term.
+            const extended difference =
+                static_cast<extended>(o[train_eg][node]) - static_cast<extended>(t[train_eg][node]);
+            sum = static_cast<float>(difference * difference + static_cast<extended>(sum));
+        }
+    }
+    return sum;
+}
+
+float learning_cycle() {
+    forward_pass_all_examples();
+    alterweight();
+    return calc_error();
+}
+
+void train_phase() {
+    say("\n\nPlease wait training in progress........\n");
+    say("Press control-c (^c) to quit program.\n\n");
+    for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
+        error = learning_cycle();
+        if (error < stopping_error) {
+            say_format("\nTraining completed at %i cycles.\n", cycle);
+            say_format("Least squared error = %f.\n\n", static_cast<double>(error));
+            return;
+        }
+        if (cycle % 100 == 0) {
+            say_format("Number of Cycles = %i Error = %f\n", cycle, static_cast<double>(error));
+        }
+    }
+    say_format("\n\nTraining stopped at %i learning cycles.\n", num_of_learn_cycles);
+    say("Training set NOT learnt.\n\n");
+    say("Please refer to the manual for help on getting a network to\n");
+    say("learn the desired input pattern (the chapter \"When a network\n");
+    say("does not learn\").\n\n");
+}
+
+} // namespace kerno

@@ -1,0 +1,96 @@
+// Saving and loading the weights. Values are written with "%f", so a weight
+// read back is its six-decimal rounding; the reader takes one "%f " field per
+// weight and never reads past the last weight.
+#include "weights_file.h"
+
+#include <cstdio>
+
+#include "console.h"
+#include "formatted_input.h"
+#include "network_state.h"
+#include "platform.h"
+
+namespace kerno {
+
+namespace {
+
+// Calls visit(w[f][g]) for block 1 (input rows by hidden columns), then
+// between_blocks(), then block 2 (hidden rows by output columns): the one
+// order of the file, shared by the writer and the reader.
+template <typename Visit, typename Between>
+void for_each_weight_in_file_order(Visit visit, Between between_blocks) {
+    for (int f = first_node_in_input; f <= last_node_in_input; ++f) {
+        for (int g = first_node_in_hidden; g <= last_node_in_hidden; ++g) {
+            visit(w[f][g]);
+        }
+    }
+    between_blocks();
+    for (int f = first_node_in_hidden; f <= last_node_in_hidden; ++f) {
+        for (int g = first_node_in_output; g <= last_node_in_output; ++g) {
+            visit(w[f][g]);
+        }
+    }
+}
+
+void fail_with_name(const char *before_name, const char *fname, const char *after_name) {
+    say(before_name);
+    say(fname);
+    say(after_name);
+    end_after_error();
+}
+
+void write_string(platform::stream *outfile, const char *text, int length) {
+    if (length > 0) {
+        platform::write_text(outfile, text, static_cast<std::size_t>(length));
+    }
+}
+
+} // namespace
+
+void get_weights() {
+    say("Please enter the name of the file to read weights from ");
+    char fname[file_name_capacity];
+    read_file_name(fname);
+    platform::stream *infile = platform::open_for_reading(fname);
+    if (infile == nullptr) {
+        fail_with_name("\n\nERROR: The file \"", fname,
+                       "\" does not exist in the current directory\n\n");
+    }
+    text_input in{infile};
+    // "%f ": a number, then any white space; a failed number leaves the weight
+    // as it was and stops at the same character again for every later weight.
+    for_each_weight_in_file_order(
+        [&in](float &weight) {
+            if (read_real(in, weight)) {
+                skip_white_space(in);
+            }
+        },
+        [] {});
+    platform::close_file(infile);
+}
+
+void print_weights() {
+    say("Please enter the name of the file to write weights to ");
+    char fname[file_name_capacity];
+    read_file_name(fname);
+    platform::stream *outfile = platform::open_for_writing(fname);
+    if (outfile == nullptr) {
+        fail_with_name("\n\nERROR: Cannot open the file \"", fname, "\" for writing\n\n");
+    }
+    for_each_weight_in_file_order(
+        [outfile](float &weight) {
+            char text[64]; // "%f " of any float fits: at most 47 characters
+            write_string(outfile, text,
+                         std::snprintf(text, sizeof text, "%f ", static_cast<double>(weight)));
+        },
+        [outfile] { platform::write_text(outfile, "\n\n", 2); });
+    platform::write_text(outfile, "\n", 1);
+    // A full disk or a device error shows up as a failed write or close; the
+    // file is then incomplete, and the run must not report success.
+    if (!platform::close_file(outfile)) {
+        fail_with_name("\n\nERROR: Cannot write the weights completely to the file \"", fname,
+                       "\"\n\n");
+    }
+}
+
+} // namespace kerno

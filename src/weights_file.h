@@ -1,0 +1,15 @@
+// The weights file: three lines of "%f " values, input-to-hidden weights row
+// by row, an empty line, hidden-to-output weights row by row.
+#pragma once
+
+namespace kerno {
+
+// Asks for a file name and reads both weight blocks from it, number by number,
+// whatever the line layout. Weights for which no number can be read keep their
+// values. Ends the program when the file cannot be opened.
+void get_weights();
+// Asks for a file name and writes both weight blocks to it. Ends the program
+// when the file cannot be opened or cannot be written completely.
+void print_weights();
+
+} // namespace kerno
