@@ -1,0 +1,120 @@
+// The dialogue: beginner mode, how answers are read, standard input that ends,
+// long file names, and the pauses at each end.
+#include <gtest/gtest.h>
+
+#include "network_state.h"
+#include "run_helpers.h"
+
+namespace kerno {
+namespace {
+
+using testing::contains;
+using testing::run_definition;
+
+const char *const untrained = "0 0 1 1 2 2 1 test 1\n";
+const char *const first_time_hint =
+    "\nIf this is the first time enter \"n\" at this prompt and press enter.\n";
+
+TEST(Dialogue, OnlyTheExactFirstArgumentSelectsBeginnerMode) {
+    struct mode {
+        std::vector<std::string> arguments;
+        bool beginner;
+    } cases[] = {
+        {{"beginner"}, true},       {{}, false},
+        {{"Beginner"}, false},      {{"BEGINNER"}, false},
+        {{"beginners"}, false},     {{"begin"}, false},
+        {{"x", "beginner"}, false}, {{"beginner", "extra"}, true},
+    };
+    for (const mode &c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+        ASSERT_EQ(run_definition(untrained, "n n\n", c.arguments), 0);
+        const std::string &out = fake::console_output();
+        const std::string banner = "\n\nThe Kerno V1.2\n==================\n\n";
+        if (c.beginner) {
+            EXPECT_EQ(out.rfind(banner + "Welcome to \"The Kerno\"\n\nIf this is the first time "
+                                         "you have run this",
+                                0),
+                      0u);
+            EXPECT_TRUE(contains(out, std::string(first_time_hint) +
+                                          "Do you want to read in the weights(y or n)? "));
+            EXPECT_TRUE(contains(out, std::string(first_time_hint) +
+                                          "Do you want to save the current weights(y or n)? "));
+        } else {
+            EXPECT_EQ(out.rfind(banner + "Please enter the filename where the data is stored: ", 0),
+                      0u);
+            EXPECT_FALSE(contains(out, "Welcome"));
+            EXPECT_FALSE(contains(out, "first time"));
+        }
+    }
+}
+
+TEST(Dialogue, AnswersMeanYesExactlyWhenTheyStartWithY) {
+    for (const char *yes : {"y", "Y", "yes", "Yes", "yellow"}) {
+        SCOPED_TRACE(yes);
+        run_definition(untrained, std::string(yes) + "\n");
+        EXPECT_TRUE(contains(fake::console_output(), "read weights from"));
+    }
+    for (const char *no : {"n", "N", "no", "x", "1"}) {
+        SCOPED_TRACE(no);
+        run_definition(untrained, std::string(no) + " " + no + "\n");
+        EXPECT_FALSE(contains(fake::console_output(), "read weights from"));
+        EXPECT_FALSE(contains(fake::console_output(), "write weights to"));
+    }
+}
+
+TEST(Dialogue, EmptyLinesAreSkippedAndLaterWordsAnswerLaterQuestions) {
+    fake::reset();
+    fake::set_file("net", untrained);
+    fake::set_file("w.wts", "0.5 0.5");
+    fake::set_console_input("\n\nnet\n\n\ny w.wts y out.wts\n");
+    ASSERT_EQ(fake::run_program({}), 0);
+    EXPECT_TRUE(fake::has_file("out.wts"));
+    EXPECT_EQ(fake::pauses(), std::vector<int>{2});
+    const std::string &out = fake::console_output();
+    EXPECT_EQ(out.substr(out.size() - 8), "fi12002\n");
+}
+
+TEST(Dialogue, StandardInputThatEnds) {
+    // At a question it counts as no; the run ends normally.
+    ASSERT_EQ(run_definition(untrained, ""), 0);
+    EXPECT_TRUE(contains(fake::console_output(),
+                         "Do you want to read in the weights(y or n)? \nNetwork Output"));
+    EXPECT_TRUE(contains(fake::console_output(),
+                         "Do you want to save the current weights(y or n)? fi12002\n"));
+
+    // At a file-name prompt it is fatal, at each of the three prompts.
+    const char *message = "\n\nERROR: The input ended before a file name was given\n\n";
+    for (const char *input : {"", "net y", "net n y"}) {
+        SCOPED_TRACE(input);
+        fake::reset();
+        fake::set_file("net", untrained);
+        fake::set_console_input(input);
+        EXPECT_EQ(fake::run_program({}), 1);
+        EXPECT_TRUE(contains(fake::console_output(), message));
+        EXPECT_FALSE(contains(fake::console_output(), "fi12002"));
+    }
+}
+
+TEST(Dialogue, LongFileNamesAreUsedWholeOrRefused) {
+    const std::string accepted(4095, 'a');
+    fake::reset();
+    fake::set_file(accepted, untrained);
+    fake::set_console_input(accepted + " n n\n");
+    EXPECT_EQ(fake::run_program({}), 0);
+
+    const std::string refused(10000, 'a');
+    for (const std::string &prefix :
+         {std::string(), std::string("net y "), std::string("net n y ")}) {
+        SCOPED_TRACE(prefix);
+        fake::reset();
+        fake::set_file("net", untrained);
+        fake::set_console_input(prefix + refused + " n n\n");
+        EXPECT_EQ(fake::run_program({}), 1);
+        EXPECT_TRUE(contains(fake::console_output(),
+                             "\n\nERROR: The file name is 10000 characters long; it cannot "
+                             "exceed 4095\n\n"));
+    }
+}
+
+} // namespace
+} // namespace kerno

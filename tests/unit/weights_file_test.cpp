@@ -1,0 +1,122 @@
+// The weights file: its exact layout, reading it back in any layout, short
+// and malformed files, and saves that fail.
+#include <gtest/gtest.h>
+
+#include "network_state.h"
+#include "run_helpers.h"
+
+namespace kerno {
+namespace {
+
+using testing::bits;
+using testing::contains;
+using testing::run_definition;
+
+// Input 1..2, hidden 3..4, output 5; type word "test" so nothing trains.
+const char *const small_network = "1 2 3 4 5 5 1 test 0 0\n";
+
+TEST(WeightsFile, LoadsAndSavesInTheFileOrder) {
+    ASSERT_EQ(run_definition(small_network, "y in.wts y out.wts\n", {}, 0,
+                             {{"in.wts", "0.1 0.2 0.3 0.4 \n\n0.5 0.6 \n"}}),
+              0);
+    EXPECT_EQ(w[1][3], 0.1f);
+    EXPECT_EQ(w[1][4], 0.2f);
+    EXPECT_EQ(w[2][3], 0.3f);
+    EXPECT_EQ(w[2][4], 0.4f);
+    EXPECT_EQ(w[3][5], 0.5f);
+    EXPECT_EQ(w[4][5], 0.6f);
+    // Three lines in DOS text mode; every value followed by a blank.
+    EXPECT_EQ(fake::file("out.wts"),
+              "0.100000 0.200000 0.300000 0.400000 \r\n\r\n0.500000 0.600000 \r\n");
+}
+
+TEST(WeightsFile, ReadsTheSameWhateverTheLayout) {
+    const char *layouts[] = {
+        "0.1\n0.2\n0.3\n0.4\n0.5\n0.6\n",
+        "  0.1 0.2 0.3 0.4 0.5 0.6",
+        "0.1 0.2 \r\n\r\n 0.3 0.4 \r\n\r\n0.5 0.6 \r\n7 8 9",
+    };
+    for (const char *layout : layouts) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(run_definition(small_network, "y in.wts n\n", {}, 0, {{"in.wts", layout}}), 0);
+        EXPECT_EQ(w[1][3], 0.1f);
+        EXPECT_EQ(w[4][5], 0.6f);
+    }
+}
+
+// Weights with no number to read keep the values drawn by init.
+TEST(WeightsFile, ShortOrMalformedFilesLeaveTheRestAsDrawn) {
+    struct partial {
+        const char *name;
+        const char *contents;
+        int numbers_read;
+    } cases[] = {
+        {"three numbers", "0.125 0.25 0.375", 3},
+        {"garbage after two", "0.125 0.25 x 0.375 0.5 0.625 0.75", 2},
+        {"comma decimal", "0.125,5 0.25", 1},
+        {"empty", "", 0},
+        {"binary", "\x01\x02\xff", 0},
+    };
+    const float expected[] = {0.125f, 0.25f, 0.375f};
+    for (const partial &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run_definition(small_network, "n n\n", {}, 99), 0);
+        const float drawn[6] = {w[1][3], w[1][4], w[2][3], w[2][4], w[3][5], w[4][5]};
+        ASSERT_EQ(run_definition(small_network, "y in.wts n\n", {}, 99, {{"in.wts", c.contents}}),
+                  0);
+        const float loaded[6] = {w[1][3], w[1][4], w[2][3], w[2][4], w[3][5], w[4][5]};
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(bits(loaded[k]), bits(k < c.numbers_read ? expected[k] : drawn[k])) << k;
+        }
+    }
+}
+
+TEST(WeightsFile, EmptyHiddenRangeWritesThreeLineBreaks) {
+    ASSERT_EQ(run_definition("1 2 4 3 5 5 0 test", "n y out.wts\n"), 0);
+    EXPECT_EQ(fake::file("out.wts"), "\r\n\r\n\r\n");
+}
+
+TEST(WeightsFile, FailedSavesEndWithStatusOneAndNoClosingLine) {
+    struct failure {
+        const char *name;
+        bool cannot_open;
+        const char *message;
+    } cases[] = {
+        {"cannot open", true, "\n\nERROR: Cannot open the file \"out.wts\" for writing\n\n"},
+        {"disk full", false,
+         "\n\nERROR: Cannot write the weights completely to the file \"out.wts\"\n\n"},
+    };
+    for (const failure &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        fake::set_file("net", small_network);
+        fake::set_file("out.wts", "earlier weights");
+        if (c.cannot_open) {
+            fake::refuse_writing("out.wts");
+        } else {
+            fake::fill_disk_after("out.wts", 10);
+        }
+        fake::set_console_input("net n y out.wts\n");
+        EXPECT_EQ(fake::run_program({}), 1);
+        const std::string &out = fake::console_output();
+        ASSERT_GE(out.size(), std::string(c.message).size());
+        EXPECT_EQ(out.substr(out.size() - std::string(c.message).size()), c.message);
+        EXPECT_FALSE(contains(out, "fi12002"));
+        EXPECT_EQ(fake::pauses(), std::vector<int>{5});
+        if (c.cannot_open) {
+            EXPECT_EQ(fake::file("out.wts"), "earlier weights"); // left as it was
+        }
+    }
+}
+
+TEST(WeightsFile, MissingFileToReadIsFatal) {
+    EXPECT_EQ(run_definition(small_network, "y nowhere.wts n\n"), 1);
+    EXPECT_TRUE(contains(fake::console_output(),
+                         "Please enter the name of the file to read weights from "
+                         "\n\nERROR: The file \"nowhere.wts\" does not exist in the current "
+                         "directory\n\n"));
+    EXPECT_FALSE(contains(fake::console_output(), "Network Output"));
+}
+
+} // namespace
+} // namespace kerno
