@@ -1,0 +1,46 @@
+#!/bin/bash
+# Runs one transcript case of the real program and compares what it did with
+# what the case expects. A case is a folder holding:
+#   args            the command-line arguments, one per line (optional)
+#   stdin           what is typed, fed to standard input
+#   files/          files copied into the scratch folder before the run
+#   expected.out    the exact standard output
+#   expected.status the exit status
+#   expected.files/ files the run must leave in the scratch folder, byte for byte
+# The run happens in a scratch folder with the pauses skipped.
+set -u
+program=$1
+case_dir=$2
+name=$(basename "$case_dir")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+[ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$scratch/"
+arguments=()
+if [ -f "$case_dir/args" ]; then
+    mapfile -t arguments < "$case_dir/args"
+fi
+
+(cd "$scratch" && KERNO_NO_PAUSE=1 "$program" "${arguments[@]}" < "$case_dir/stdin" > "$scratch/.stdout")
+status=$?
+failed=0
+if ! diff -u --label "$name/expected.out" --label "$name/actual stdout" \
+        "$case_dir/expected.out" "$scratch/.stdout"; then
+    failed=1
+fi
+expected_status=$(cat "$case_dir/expected.status")
+if [ "$status" != "$expected_status" ]; then
+    echo "$name: exit status $status, expected $expected_status"
+    failed=1
+fi
+if [ -d "$case_dir/expected.files" ]; then
+    for expected in "$case_dir"/expected.files/*; do
+        file=$(basename "$expected")
+        if ! cmp -s "$expected" "$scratch/$file"; then
+            echo "$name: file $file differs from expected.files/$file"
+            diff -u "$expected" "$scratch/$file" | cat -A | head -20
+            failed=1
+        fi
+    done
+fi
+exit $failed
