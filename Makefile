@@ -2,10 +2,14 @@
 #   make           build build/kerno
 #   make test      build and run every test through CTest
 #   make demo      build and start the demonstration in examples/
+#   make sanitize  build with AddressSanitizer and UBSan and run every test
+#   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 BUILD ?= build
 JOBS ?= 2
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = definition_reader weights_reader whole_run
 
-.PHONY: all kerno test demo clean
+.PHONY: all kerno test demo sanitize fuzz clean
 
 all: kerno
 
@@ -22,5 +26,24 @@ test: $(BUILD)/CMakeCache.txt
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
 
+sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# Each target starts from its seed corpus in fuzz/corpus/ and keeps what it
+# finds in build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and
+# fails the run. Keep such inputs under fuzz/regressions/ once fixed.
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$target && \
+	  build-fuzz/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/$${target}- \
+	    build-fuzz/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,0 +1,21 @@
+// The three fuzzed entry points, each driving the engine through the scripted
+// platform so that no real file, clock or pause is touched. Shared by the
+// libFuzzer targets and by the test that replays fuzz/regressions/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kerno::fuzz {
+
+// The bytes are a network definition file: read it, then run a few learning
+// cycles and the output report on whatever it defined.
+void definition_reader(const std::uint8_t *data, std::size_t size);
+// The bytes are a weights file for the largest network: load it, then save
+// the weights again.
+void weights_reader(const std::uint8_t *data, std::size_t size);
+// The bytes hold a definition, a weights file and the typed answers, in that
+// order, separated by NUL bytes; a first byte 'b' selects beginner mode.
+void whole_run(const std::uint8_t *data, std::size_t size);
+
+} // namespace kerno::fuzz

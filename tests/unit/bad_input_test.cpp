@@ -1,0 +1,141 @@
+// Bad input of every kind a student may produce: each case ends either with a
+// message that begins "ERROR:" and exit status 1, or as a defined normal run
+// that ends with the closing line. The sanitizer build runs the same table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_helpers.h"
+
+namespace kerno {
+namespace {
+
+using testing::contains;
+
+enum class save_target { writable, refused, full_after_ten_bytes };
+
+struct bad_input {
+    std::string name;
+    std::string definition;
+    std::string answers; // typed after the definition's name "net"
+    std::string weights; // the contents of "in.wts"
+    std::string message; // empty: a normal run
+    save_target save = save_target::writable;
+};
+
+const std::string long_name(10000, 'n');
+// Input 0..1, hidden 2..3, output 4..5, one example, training.
+const std::string good = "0 1 2 3 4 5 1 train 1 1 1 1";
+
+std::vector<bad_input> header_field_cases() {
+    // For each header field and each value, the refusal it must give (empty:
+    // the layer becomes empty and the run is normal).
+    const char *const in_range = "must lie within the node numbers 0 to 29.";
+    const char *const units = "The number of units cannot exceed 30.";
+    const char *const expected[6][3] = {
+        // -1        30        99999
+        {in_range, "", ""},       // first input: 30 > 1 leaves it empty
+        {"", in_range, in_range}, // last input: -1 leaves it empty
+        {in_range, "", ""},       // first hidden
+        {"", in_range, in_range}, // last hidden
+        {in_range, "", ""},       // first output
+        {"", units, units},       // last output: the units check
+    };
+    const char *const values[3] = {"-1", "30", "99999"};
+    std::vector<bad_input> cases;
+    for (int field = 0; field < 6; ++field) {
+        for (int value = 0; value < 3; ++value) {
+            std::string fields[6] = {"0", "1", "2", "3", "4", "5"};
+            fields[field] = values[value];
+            std::string definition;
+            for (const std::string &each : fields) {
+                definition += each + " ";
+            }
+            cases.push_back({"field " + std::to_string(field + 1) + " = " + values[value],
+                             definition + "1 train 1 1 1 1", "n n", "", expected[field][value]});
+        }
+    }
+    return cases;
+}
+
+std::vector<bad_input> all_cases() {
+    std::vector<bad_input> cases = {
+        {"empty file", "", "n n", "", "share node numbers."},
+        {"binary garbage", std::string("\x00\xff\x13\x1b[2J\x80", 8), "n n", "",
+         "share node numbers."},
+        // The token saturates the first field; the other layers are node 0.
+        {"one very long token", std::string(100000, '7'), "n n", "", "share node numbers."},
+        {"commas as decimal separators", "0 1 2 2 3 3 1 train 0,5 1,0 0,9", "n n", "", ""},
+        {"letter inside a pattern", "0 1 2 2 3 3 1 train 1 O 1", "n n", "", ""},
+        {"overlapping layers", "0 3 3 4 5 5 1 train", "n n", "", "share node numbers."},
+        {"30 examples", "0 1 2 3 4 4 30 train", "n n", "", "cannot exceed 29."},
+        {"100000 examples", "0 1 2 3 4 4 100000 train", "n n", "", "cannot exceed 29."},
+        {"header cut short", "0 1 2", "n n", "", "share node numbers."},
+        {"value too large for a float", "0 0 1 1 2 2 1 train 1e999 0.5", "n n", "", ""},
+        {"inputs that overflow the weights", "0 0 1 1 2 2 2 train 3e38 -3e38 0.9 0.1", "n n", "",
+         ""},
+        {"long name at the definition prompt", "", "", "", "it cannot exceed 4095"},
+        {"long name at the weights prompt", good, "y " + long_name, "", "it cannot exceed 4095"},
+        {"long name at the save prompt", good, "y in.wts y " + long_name, "0 0 0 0 0 0 0 0",
+         "it cannot exceed 4095"},
+        {"name with blanks", good, "y in wts n", "", "The file \"in\" does not exist"},
+        {"input ends at the definition prompt", "", "", "", "input ended before a file name"},
+        {"input ends at the first question", good, "", "", ""},
+        {"input ends at the weights prompt", good, "y", "", "input ended before a file name"},
+        {"input ends at the second question", good, "y in.wts", "0 0 0 0 0 0 0 0", ""},
+        {"input ends at the save prompt", good, "y in.wts y", "0 0 0 0 0 0 0 0",
+         "input ended before a file name"},
+        {"weights of garbage", good, "y in.wts n", "\x01garbage", ""},
+        {"too few weights", good, "y in.wts n", "0.5 0.5", ""},
+        {"too many weights", good, "y in.wts n", "1 2 3 4 5 6 7 8 9 10 11 12", ""},
+        {"NaN and infinity weights", good, "y in.wts n", "nan -inf infinity NAN 1e999 0 0 0", ""},
+        {"save refused (directory, missing folder, read-only file)", good, "y in.wts y out.wts",
+         "0 0 0 0 0 0 0 0", "Cannot open the file \"out.wts\" for writing", save_target::refused},
+        {"save to a full device", good, "y in.wts y out.wts", "0 0 0 0 0 0 0 0",
+         "Cannot write the weights completely", save_target::full_after_ten_bytes},
+    };
+    // The long-name cases type the name where the definition's name would go.
+    cases[11].answers = long_name;
+    const std::vector<bad_input> fields = header_field_cases();
+    cases.insert(cases.end(), fields.begin(), fields.end());
+    return cases;
+}
+
+TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
+    for (const bad_input &c : all_cases()) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        fake::set_file("net", c.definition);
+        fake::set_file("in.wts", c.weights);
+        fake::set_file("out.wts", "earlier weights");
+        if (c.save == save_target::refused) {
+            fake::refuse_writing("out.wts");
+        } else if (c.save == save_target::full_after_ten_bytes) {
+            fake::fill_disk_after("out.wts", 10);
+        }
+        // The definition prompt reads "net" unless the case types its own name.
+        const bool own_name = c.name.find("definition prompt") != std::string::npos;
+        fake::set_console_input(own_name ? c.answers : "net " + c.answers);
+        const int status = fake::run_program({});
+        const std::string &out = fake::console_output();
+        if (c.message.empty()) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out.substr(out.size() - 8), "fi12002\n");
+            EXPECT_FALSE(contains(out, "ERROR"));
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(contains(out, "\n\nERROR: ")) << out.substr(0, 300);
+            EXPECT_TRUE(contains(out, c.message))
+                << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+            EXPECT_FALSE(contains(out, "fi12002"));
+            EXPECT_EQ(fake::pauses(), std::vector<int>{5});
+        }
+        if (c.save == save_target::refused) {
+            EXPECT_EQ(fake::file("out.wts"), "earlier weights");
+        }
+    }
+}
+
+} // namespace
+} // namespace kerno
