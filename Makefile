@@ -4,12 +4,13 @@
 #   make demo      build and start the demonstration in examples/
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make bench     build and run the learning-cycle benchmark
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = definition_reader weights_reader whole_run
 
-.PHONY: all kerno test demo sanitize fuzz clean
+.PHONY: all kerno test demo sanitize fuzz bench clean
 
 all: kerno
 
@@ -25,6 +26,11 @@ test: $(BUILD)/CMakeCache.txt
 
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
+
+bench: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
+	$(BUILD)/bench/kerno_bench --benchmark_min_time=1
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON

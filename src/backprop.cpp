@@ -1,60 +1,156 @@
 // Gradients and the weight update. Every term is a product of its factors
-// taken left to right in the extended format; the running sum is a float,
-// rounded after every term, so the order of the terms is part of the result.
+// taken left to right in the extended format; each gradient is a float running
+// sum rounded after every term, so the order of its terms is part of the
+// result. To save work without changing a single rounding, the update
+//  - forms each left-to-right prefix of a product once, in the extended
+//    format, and reuses it for every weight whose term starts with it;
+//  - keeps the running sums of all weights into one node side by side, each
+//    still summed in its own order (examples ascending, then output nodes);
+//  - skips a term only when it is exactly zero and finite factors make it so:
+//    adding a zero to a running sum that started at +0 leaves it unchanged,
+//    whereas an infinite or NaN factor must still reach the sum.
 #include "backprop.h"
+
+#include <cmath>
 
 #include "network_state.h"
 
 namespace kerno {
 
 namespace {
+
 extended wide(float value) {
     return static_cast<extended>(value);
 }
+
+// The first three factors of every input-to-hidden term for example j and
+// output node k: (t - o) * o * (1 - o), left to right.
+extended output_error_term(int j, int k) {
+    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (1.0L - wide(o[j][k]));
+}
+
+// Which input values of each example can make a term nonzero, and whether all
+// of them are finite (only then does a zero prefix make every term zero).
+struct input_profile {
+    int nonzero_nodes[example_rows][node_slots];
+    int nonzero_count[example_rows];
+    bool all_finite[example_rows];
+};
+
+void profile_inputs(input_profile &profile) {
+    for (int j = 1; j <= num_of_train_egs; ++j) {
+        profile.nonzero_count[j] = 0;
+        profile.all_finite[j] = true;
+        for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
+            if (i[j][m] != 0.0f) { // NaN compares unequal, so it is kept
+                profile.nonzero_nodes[j][profile.nonzero_count[j]++] = m;
+            }
+            profile.all_finite[j] = profile.all_finite[j] && std::isfinite(i[j][m]);
+        }
+    }
+}
+
+// The running sums of grad2(m, n) for every input node m into hidden node n,
+// before the final negation. sums[m] must be +0 on entry.
+void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
+                               const input_profile &profile, float *sums) {
+    for (int j = 1; j <= num_of_train_egs; ++j) {
+        for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
+            // The first six factors: error term, w[n][k], h, 1 - h.
+            const extended prefix =
+                error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (1.0L - wide(h[j][n]));
+            if (std::isfinite(prefix)) {
+                if (prefix == 0.0L && profile.all_finite[j]) {
+                    continue; // every term is a zero
+                }
+                // Zero inputs give zero terms; the rest in ascending node order
+                // (each sum is separate, so only the order within one matters).
+                for (int slot = 0; slot < profile.nonzero_count[j]; ++slot) {
+                    const int m = profile.nonzero_nodes[j][slot];
+                    sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
+                }
+            } else {
+                for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
+                    sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
+                }
+            }
+        }
+    }
+}
+
+// The running sums of grad1(m, n) for every hidden node m into output node n,
+// before the final negation: o * (1 - o) * h * (t - o). sums[m] must be +0.
+void sum_hidden_to_output_terms(int n, float *sums) {
+    for (int j = 1; j <= num_of_train_egs; ++j) {
+        const extended slope = wide(o[j][n]) * (1.0L - wide(o[j][n]));
+        const extended difference = wide(t[j][n]) - wide(o[j][n]);
+        for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
+            sums[m] = static_cast<float>(slope * wide(h[j][m]) * difference + wide(sums[m]));
+        }
+    }
+}
+
+void fill_error_terms(extended (*error_term)[node_slots]) {
+    for (int j = 1; j <= num_of_train_egs; ++j) {
+        for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
+            error_term[j][k] = output_error_term(j, k);
+        }
+    }
+}
+
+// The change of one weight: gradient times learn_rate plus the previous change
+// times momentum, in the extended format, rounded to float.
+float weight_change(float gradient, float previous_change) {
+    return static_cast<float>(wide(gradient) * wide(learn_rate) +
+                              wide(previous_change) * wide(momentum));
+}
+
 } // namespace
 
 float grad1(int m, int n) {
-    float temp = 0.0f;
-    for (int j = 1; j <= num_of_train_egs; ++j) {
-        // o * (1 - o) * h * (t - o)
-        const extended term = wide(o[j][n]) * (1.0L - wide(o[j][n])) * wide(h[j][m]) *
-                              (wide(t[j][n]) - wide(o[j][n]));
-        temp = static_cast<float>(term + wide(temp));
-    }
-    temp = -temp;
+    float sums[node_slots] = {};
+    sum_hidden_to_output_terms(n, sums);
+    const float temp = -sums[m];
     return temp;
 }
 
 float grad2(int m, int n) {
-    float temp = 0.0f;
-    for (int j = 1; j <= num_of_train_egs; ++j) {
-        for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            // (t - o) * o * (1 - o) * w[n][k] * h * (1 - h) * i
-            const extended term = (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) *
-                                  (1.0L - wide(o[j][k])) * wide(w[n][k]) * wide(h[j][n]) *
-                                  (1.0L - wide(h[j][n])) * wide(i[j][m]);
-            temp = static_cast<float>(term + wide(temp));
-        }
-    }
-    temp = -temp;
+    extended error_term[example_rows][node_slots];
+    fill_error_terms(error_term);
+    input_profile profile;
+    profile_inputs(profile);
+    float sums[node_slots] = {};
+    sum_input_to_hidden_terms(n, error_term, profile, sums);
+    const float temp = -sums[m];
     return temp;
 }
 
 void alterweight() {
-    // This cycle's change of every weight of both blocks, indexed like w.
+    // This cycle's change of every weight of both blocks, indexed like w. All
+    // changes are formed before any weight moves.
     float weight_diff[node_slots][node_slots];
-    for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
-        for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
-            weight_diff[j][k] = static_cast<float>(wide(grad2(j, k)) * wide(learn_rate) +
-                                                   wide(old_weight_diff[j][k]) * wide(momentum));
+
+    extended error_term[example_rows][node_slots];
+    fill_error_terms(error_term);
+    input_profile profile;
+    profile_inputs(profile);
+    for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
+        float sums[node_slots] = {};
+        sum_input_to_hidden_terms(k, error_term, profile, sums);
+        for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
+            const float gradient = -sums[j];
+            weight_diff[j][k] = weight_change(gradient, old_weight_diff[j][k]);
         }
     }
-    for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
-        for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            weight_diff[j][k] = static_cast<float>(wide(grad1(j, k)) * wide(learn_rate) +
-                                                   wide(old_weight_diff[j][k]) * wide(momentum));
+    for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
+        float sums[node_slots] = {};
+        sum_hidden_to_output_terms(k, sums);
+        for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
+            const float gradient = -sums[j];
+            weight_diff[j][k] = weight_change(gradient, old_weight_diff[j][k]);
         }
     }
+
     for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
         for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
             w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));

@@ -1,0 +1,143 @@
+// CPU time of one learning cycle (forward pass, update, error) of the engine
+// and of the literal reference, side by side, on the heaviest network the
+// program admits and on the demonstration network; then the ratios.
+// Every iteration starts from the same saved state, so both do the same work.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "definition_reader.h"
+#include "fake_platform.h"
+#include "literal_learning.h"
+#include "network_state.h"
+#include "platform.h"
+#include "training_loop.h"
+
+namespace {
+
+using namespace kerno;
+
+struct saved_state {
+    float w[node_slots][node_slots];
+    float old_weight_diff[node_slots][node_slots];
+};
+
+void save(saved_state &s) {
+    std::memcpy(s.w, w, sizeof w);
+    std::memcpy(s.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
+}
+
+void restore(const saved_state &s) {
+    std::memcpy(w, s.w, sizeof w);
+    std::memcpy(old_weight_diff, s.old_weight_diff, sizeof old_weight_diff);
+}
+
+// 10 input, 10 hidden, 10 output nodes and 29 examples with targets drawn at
+// random, so the network is not learnt and every cycle runs. Trained for a
+// few hundred cycles first, so the momentum terms are no longer zero.
+void heaviest_network(bool binary) {
+    fake::reset();
+    platform::seed_generator(2024);
+    first_node_in_input = 0;
+    last_node_in_input = 9;
+    first_node_in_hidden = 10;
+    last_node_in_hidden = 19;
+    first_node_in_output = 20;
+    last_node_in_output = 29;
+    num_of_train_egs = 29;
+    for (int e = 1; e <= 29; ++e) {
+        for (int n = 0; n <= 9; ++n) {
+            const int r = platform::next_random();
+            i[e][n] =
+                binary ? static_cast<float>(r % 2) : static_cast<float>(r % 2001 - 1000) / 1000.0f;
+        }
+        for (int n = 20; n <= 29; ++n) {
+            t[e][n] = static_cast<float>(platform::next_random() % 2);
+        }
+    }
+    draw_initial_weights();
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        learning_cycle();
+    }
+}
+
+void demonstration_network() {
+    std::ifstream file(KERNO_EXAMPLES_DIR "/char123.net");
+    std::stringstream text;
+    text << file.rdbuf();
+    fake::reset();
+    fake::set_file("net", text.str());
+    fake::set_console_input("net\n");
+    init();
+}
+
+template <typename Cycle> void run_cycles(benchmark::State &state, void (*set_up)(), Cycle cycle) {
+    set_up();
+    saved_state start;
+    save(start);
+    for (auto _ : state) {
+        restore(start);
+        benchmark::DoNotOptimize(cycle());
+    }
+}
+
+void heaviest_real() {
+    heaviest_network(false);
+}
+void heaviest_binary() {
+    heaviest_network(true);
+}
+
+const struct {
+    const char *name;
+    void (*set_up)();
+} networks[] = {{"heaviest/real", heaviest_real},
+                {"heaviest/binary", heaviest_binary},
+                {"demonstration", demonstration_network}};
+
+// Collects the CPU time per iteration of every run for the ratio table.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> cpu_ns;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            cpu_ns[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    for (const auto &net : networks) {
+        benchmark::RegisterBenchmark((std::string("engine/") + net.name).c_str(),
+                                     [set_up = net.set_up](benchmark::State &state) {
+                                         run_cycles(state, set_up, learning_cycle);
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("reference/") + net.name).c_str(),
+                                     [set_up = net.set_up](benchmark::State &state) {
+                                         run_cycles(state, set_up, reference::learning_cycle);
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-18s %14s %14s %8s\n", "network", "engine us", "reference us", "ratio");
+    for (const auto &net : networks) {
+        const double engine = reporter.cpu_ns[std::string("engine/") + net.name];
+        const double literal = reporter.cpu_ns[std::string("reference/") + net.name];
+        if (engine > 0 && literal > 0) {
+            std::printf("%-18s %14.1f %14.1f %7.2fx\n", net.name, engine, literal,
+                        literal / engine);
+        }
+    }
+    return 0;
+}
