@@ -33,6 +33,7 @@ struct world {
     platform::stream console_in;
     std::string console_out;
     long long clock = 0;
+    bool echo = false;
     std::vector<int> pauses;
     std::vector<std::unique_ptr<platform::stream>> open_files;
 };
@@ -69,6 +70,9 @@ void set_console_input(const std::string &text) {
     the_world().console_in = platform::stream{};
     the_world().console_in.console = true;
     the_world().console_in.bytes = text;
+}
+void set_echo(bool on) {
+    the_world().echo = on;
 }
 const std::string &console_output() {
     return the_world().console_out;
@@ -141,6 +145,9 @@ int read_byte(stream *from) {
         }
         int c = static_cast<unsigned char>(from->bytes[from->position++]);
         if (from->console) {
+            if (the_world().echo) {
+                the_world().console_out.push_back(static_cast<char>(c));
+            }
             return c;
         }
         if (c == '\r') {

@@ -26,6 +26,9 @@ void refuse_writing(const std::string &name);
 void fill_disk_after(const std::string &name, std::size_t room);
 
 void set_console_input(const std::string &text);
+// Echo every byte taken from standard input into the console output, as a
+// terminal shows what is typed: the output then reads like the screen.
+void set_echo(bool on);
 const std::string &console_output();
 void set_clock(long long seconds);
 const std::vector<int> &pauses();
