@@ -3,6 +3,7 @@
 // the checks that the definition fits the state, and the initial weights.
 #include "definition_reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console.h"
@@ -21,26 +22,25 @@ struct layer {
     bool empty() const { return first > last; }
 };
 
-void say_file_error(const char *before_name, const char *file_name, const char *after_name) {
-    say(before_name);
-    say(file_name);
-    say(after_name);
-    end_after_error();
-}
-
 // The state has slots for node numbers 0..29 and examples 1..29, and the two
 // weight blocks must not share cells. A definition outside that is refused
-// here, before anything is written into the arrays.
-void refuse_definitions_that_do_not_fit() {
+// before anything is written into the arrays. The units check comes first and
+// keeps its own message. Returns false with the message when refused.
+bool definition_fits(char *message) {
+    if (last_node_in_output > highest_node) {
+        std::snprintf(message, definition_message_capacity,
+                      "The number of units cannot exceed %i.\n", node_slots);
+        return false;
+    }
     const layer layers[3] = {{"input", first_node_in_input, last_node_in_input},
                              {"hidden", first_node_in_hidden, last_node_in_hidden},
                              {"output", first_node_in_output, last_node_in_output}};
     for (const layer &each : layers) {
         if (!each.empty() && (each.first < 0 || each.last > highest_node)) {
-            say_format("\n\nERROR: The %s nodes %i to %i must lie within the node numbers 0 "
-                       "to %i.\n\n",
-                       each.name, each.first, each.last, highest_node);
-            end_after_error();
+            std::snprintf(message, definition_message_capacity,
+                          "The %s nodes %i to %i must lie within the node numbers 0 to %i.\n\n",
+                          each.name, each.first, each.last, highest_node);
+            return false;
         }
     }
     for (int lower = 0; lower < 3; ++lower) {
@@ -48,35 +48,96 @@ void refuse_definitions_that_do_not_fit() {
             const layer &a = layers[lower];
             const layer &b = layers[upper];
             if (!a.empty() && !b.empty() && a.first <= b.last && b.first <= a.last) {
-                say_format("\n\nERROR: The %s nodes %i to %i and the %s nodes %i to %i share "
-                           "node numbers.\n\n",
-                           a.name, a.first, a.last, b.name, b.first, b.last);
-                end_after_error();
+                std::snprintf(message, definition_message_capacity,
+                              "The %s nodes %i to %i and the %s nodes %i to %i share node "
+                              "numbers.\n\n",
+                              a.name, a.first, a.last, b.name, b.first, b.last);
+                return false;
             }
         }
     }
     if (num_of_train_egs > most_examples) {
-        say_format("\n\nERROR: The number of training examples cannot exceed %i.\n\n",
-                   most_examples);
-        end_after_error();
+        std::snprintf(message, definition_message_capacity,
+                      "The number of training examples cannot exceed %i.\n\n", most_examples);
+        return false;
     }
+    return true;
 }
+
+struct reading {
+    text_input &in;
+    field_observer observer;
+    void *context;
+
+    // Skipping white space before a read changes nothing the read would not
+    // do itself; it only marks where the field starts.
+    template <typename Read> bool field(field_kind kind, int index, int example, Read read) {
+        skip_white_space(in);
+        const long long start = in.offset;
+        const bool stored = read();
+        if (observer != nullptr) {
+            observer(context, field_event{kind, index, example, start, in.offset, stored});
+        }
+        return stored;
+    }
+};
 
 // Reads one pattern block, example by example and node by node. The
 // end-of-file indicator is tested before each value, never after.
-void read_patterns(text_input &in, float (*pattern)[node_slots], int first_node, int last_node,
-                   const char *message_start, const char *file_name) {
+bool read_patterns(reading &reader, field_kind kind, float (*pattern)[node_slots], int first_node,
+                   int last_node) {
     for (int example = 1; example <= num_of_train_egs; ++example) {
         for (int node = first_node; node <= last_node; ++node) {
-            if (in.end_reached) {
-                say_file_error(message_start, file_name, "\"\n\n");
+            if (reader.in.end_reached) {
+                return false;
             }
-            read_real(in, pattern[example][node]);
+            reader.field(kind, node, example,
+                         [&] { return read_real(reader.in, pattern[example][node]); });
         }
     }
+    return true;
 }
 
 } // namespace
+
+bool read_definition(text_input &in, const char *file_name, char *message, field_observer observer,
+                     void *context) {
+    reading reader{in, observer, context};
+    // The header: read results and the end of the file are not looked at; a
+    // field that cannot be read leaves its variable as it was.
+    int *const header[7] = {&first_node_in_input, &last_node_in_input,   &first_node_in_hidden,
+                            &last_node_in_hidden, &first_node_in_output, &last_node_in_output,
+                            &num_of_train_egs};
+    for (int field = 0; field < 7; ++field) {
+        reader.field(field_kind::header, field, 0,
+                     [&] { return read_integer(in, *header[field]); });
+    }
+    if (!definition_fits(message)) {
+        return false;
+    }
+
+    // Only "train" itself matters, so a longer word need not be kept whole.
+    char network_type[8] = "";
+    long long type_length = -1;
+    reader.field(field_kind::type_word, 0, 0, [&] {
+        type_length = read_word(in, network_type, sizeof network_type);
+        return type_length >= 0;
+    });
+    train = (type_length == 5 && std::strcmp(network_type, "train") == 0) ? 1 : 0;
+
+    if (!read_patterns(reader, field_kind::input, i, first_node_in_input, last_node_in_input)) {
+        std::snprintf(message, definition_message_capacity,
+                      "Wrong number of input patterns in file \"%s\"\n\n", file_name);
+        return false;
+    }
+    if (train == 1 &&
+        !read_patterns(reader, field_kind::target, t, first_node_in_output, last_node_in_output)) {
+        std::snprintf(message, definition_message_capacity,
+                      "Wrong number of input or output patterns in file \"%s\"\n\n", file_name);
+        return false;
+    }
+    return true;
+}
 
 float random_weight() {
     const float range = 1.0f;
@@ -113,37 +174,17 @@ void init() {
 
     platform::stream *infile = platform::open_for_reading(file_name);
     if (infile == nullptr) {
-        say_file_error("\n\nERROR: The file \"", file_name,
-                       "\" does not exist in the current directory\n\n");
-    }
-    text_input in{infile};
-
-    // The header: read results and the end of the file are not looked at; a
-    // field that cannot be read leaves its variable as it was.
-    read_integer(in, first_node_in_input);
-    read_integer(in, last_node_in_input);
-    read_integer(in, first_node_in_hidden);
-    read_integer(in, last_node_in_hidden);
-    read_integer(in, first_node_in_output);
-    read_integer(in, last_node_in_output);
-    read_integer(in, num_of_train_egs);
-
-    if (last_node_in_output > highest_node) {
-        say_format("\n\nERROR: The number of units cannot exceed %i.\n", node_slots);
+        say("\n\nERROR: The file \"");
+        say(file_name);
+        say("\" does not exist in the current directory\n\n");
         end_after_error();
     }
-    refuse_definitions_that_do_not_fit();
-
-    // Only "train" itself matters, so a longer word need not be kept whole.
-    char network_type[8] = "";
-    long long type_length = read_word(in, network_type, sizeof network_type);
-    train = (type_length == 5 && std::strcmp(network_type, "train") == 0) ? 1 : 0;
-
-    read_patterns(in, i, first_node_in_input, last_node_in_input,
-                  "\n\nERROR: Wrong number of input patterns in file \"", file_name);
-    if (train == 1) {
-        read_patterns(in, t, first_node_in_output, last_node_in_output,
-                      "\n\nERROR: Wrong number of input or output patterns in file \"", file_name);
+    text_input in{infile};
+    char message[definition_message_capacity];
+    if (!read_definition(in, file_name, message)) {
+        say("\n\nERROR: ");
+        say(message);
+        end_after_error();
     }
     platform::close_file(infile);
 

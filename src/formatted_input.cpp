@@ -18,6 +18,7 @@ int take(text_input &in) {
     if (in.pushed_back >= 0) {
         int c = in.pushed_back;
         in.pushed_back = -1;
+        ++in.offset;
         return c;
     }
     if (in.end_reached) {
@@ -26,6 +27,8 @@ int take(text_input &in) {
     int c = platform::read_byte(in.source);
     if (c == platform::end_of_stream) {
         in.end_reached = true;
+    } else {
+        ++in.offset;
     }
     return c;
 }
@@ -33,6 +36,7 @@ int take(text_input &in) {
 void give_back(text_input &in, int c) {
     if (c >= 0) {
         in.pushed_back = c;
+        --in.offset;
     }
 }
 

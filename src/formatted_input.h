@@ -15,6 +15,7 @@ struct text_input {
     platform::stream *source;
     int pushed_back = -1;     // the one character of look-ahead, or -1
     bool end_reached = false; // the end-of-file indicator
+    long long offset = 0;     // characters taken and kept so far: where the next one is
 };
 
 // White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.

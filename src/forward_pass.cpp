@@ -24,7 +24,7 @@ float sigmoid(float net_input) {
 // into activations[node]. The running sums of the nodes are kept side by side;
 // each is still summed over the lower layer in ascending node order.
 void layer_activations(const float (*below)[node_slots], int first_below, int last_below,
-                       int first_node, int last_node, int train_eg, float* activations) {
+                       int first_node, int last_node, int train_eg, float *activations) {
     float temp[node_slots];
     for (int node = first_node; node <= last_node; ++node) {
         temp[node] = 0.0f;

@@ -30,19 +30,35 @@ float learning_cycle() {
     return calc_error();
 }
 
+int train_until_done(cycle_observer observer, void *context) {
+    for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
+        error = learning_cycle();
+        if (observer != nullptr) {
+            observer(context, cycle, error);
+        }
+        if (error < stopping_error) { // strictly: an error equal to it goes on
+            return cycle;
+        }
+    }
+    return 0;
+}
+
 void train_phase() {
     say("\n\nPlease wait training in progress........\n");
     say("Press control-c (^c) to quit program.\n\n");
-    for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
-        error = learning_cycle();
-        if (error < stopping_error) {
-            say_format("\nTraining completed at %i cycles.\n", cycle);
-            say_format("Least squared error = %f.\n\n", static_cast<double>(error));
-            return;
-        }
-        if (cycle % 100 == 0) {
-            say_format("Number of Cycles = %i Error = %f\n", cycle, static_cast<double>(error));
-        }
+    // The progress line follows the stop test: none for the completing cycle.
+    const int completed_at = train_until_done(
+        [](void *, int cycle, float cycle_error) {
+            if (!(cycle_error < stopping_error) && cycle % 100 == 0) {
+                say_format("Number of Cycles = %i Error = %f\n", cycle,
+                           static_cast<double>(cycle_error));
+            }
+        },
+        nullptr);
+    if (completed_at > 0) {
+        say_format("\nTraining completed at %i cycles.\n", completed_at);
+        say_format("Least squared error = %f.\n\n", static_cast<double>(error));
+        return;
     }
     say_format("\n\nTraining stopped at %i learning cycles.\n", num_of_learn_cycles);
     say("Training set NOT learnt.\n\n");

@@ -14,4 +14,11 @@ void train_phase();
 // Returns the error measured on the activations before the update.
 float learning_cycle();
 
+// The training loop without its messages: runs cycles, storing each cycle's
+// error in `error` and reporting it to the observer (if any), until the error
+// is below stopping_error or num_of_learn_cycles cycles have run. Returns the
+// number of the cycle that completed training, or 0 when it was not learnt.
+using cycle_observer = void (*)(void *context, int cycle, float cycle_error);
+int train_until_done(cycle_observer observer = nullptr, void *context = nullptr);
+
 } // namespace kerno

@@ -32,7 +32,8 @@ void for_each_weight_in_file_order(Visit visit, Between between_blocks) {
     }
 }
 
-void fail_with_name(const char *before_name, const char *fname, const char *after_name) {
+[[noreturn]] void fail_with_name(const char *before_name, const char *fname,
+                                 const char *after_name) {
     say(before_name);
     say(fname);
     say(after_name);
@@ -47,14 +48,10 @@ void write_string(platform::stream *outfile, const char *text, int length) {
 
 } // namespace
 
-void get_weights() {
-    say("Please enter the name of the file to read weights from ");
-    char fname[file_name_capacity];
-    read_file_name(fname);
+bool load_weights(const char *fname) {
     platform::stream *infile = platform::open_for_reading(fname);
     if (infile == nullptr) {
-        fail_with_name("\n\nERROR: The file \"", fname,
-                       "\" does not exist in the current directory\n\n");
+        return false;
     }
     text_input in{infile};
     // "%f ": a number, then any white space; a failed number leaves the weight
@@ -67,15 +64,13 @@ void get_weights() {
         },
         [] {});
     platform::close_file(infile);
+    return true;
 }
 
-void print_weights() {
-    say("Please enter the name of the file to write weights to ");
-    char fname[file_name_capacity];
-    read_file_name(fname);
+save_result save_weights(const char *fname) {
     platform::stream *outfile = platform::open_for_writing(fname);
     if (outfile == nullptr) {
-        fail_with_name("\n\nERROR: Cannot open the file \"", fname, "\" for writing\n\n");
+        return save_result::cannot_open;
     }
     for_each_weight_in_file_order(
         [outfile](float &weight) {
@@ -87,7 +82,29 @@ void print_weights() {
     platform::write_text(outfile, "\n", 1);
     // A full disk or a device error shows up as a failed write or close; the
     // file is then incomplete, and the run must not report success.
-    if (!platform::close_file(outfile)) {
+    return platform::close_file(outfile) ? save_result::saved : save_result::incomplete;
+}
+
+void get_weights() {
+    say("Please enter the name of the file to read weights from ");
+    char fname[file_name_capacity];
+    read_file_name(fname);
+    if (!load_weights(fname)) {
+        fail_with_name("\n\nERROR: The file \"", fname,
+                       "\" does not exist in the current directory\n\n");
+    }
+}
+
+void print_weights() {
+    say("Please enter the name of the file to write weights to ");
+    char fname[file_name_capacity];
+    read_file_name(fname);
+    switch (save_weights(fname)) {
+    case save_result::saved:
+        break;
+    case save_result::cannot_open:
+        fail_with_name("\n\nERROR: Cannot open the file \"", fname, "\" for writing\n\n");
+    case save_result::incomplete:
         fail_with_name("\n\nERROR: Cannot write the weights completely to the file \"", fname,
                        "\"\n\n");
     }

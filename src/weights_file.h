@@ -12,4 +12,10 @@ void get_weights();
 // when the file cannot be opened or cannot be written completely.
 void print_weights();
 
+// The file operations without the dialogue, shared with the companion tool.
+// Returns false when the file cannot be opened for reading.
+bool load_weights(const char *fname);
+enum class save_result { saved, cannot_open, incomplete };
+save_result save_weights(const char *fname);
+
 } // namespace kerno
