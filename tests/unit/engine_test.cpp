@@ -190,6 +190,21 @@ TEST(TrainingLoop, StopsOnlyStrictlyBelowTheThreshold) {
                          "\nTraining completed at 1 cycles.\nLeast squared error = 0.200000.\n\n"));
 }
 
+// A NaN error is never below the threshold: training runs to the end and
+// every hundredth cycle still reports its progress.
+TEST(TrainingLoop, NanErrorRunsAllCyclesWithProgressLines) {
+    ASSERT_EQ(run_definition("0 0 1 1 2 2 1 train nan 0.5", "n n\n"), 0);
+    const std::string &out = fake::console_output();
+    int progress_lines = 0;
+    for (std::size_t at = out.find("Number of Cycles = "); at != std::string::npos;
+         at = out.find("Number of Cycles = ", at + 1)) {
+        ++progress_lines;
+    }
+    EXPECT_EQ(progress_lines, 100);
+    EXPECT_TRUE(contains(out, "Number of Cycles = 10000 Error = nan\n\n\nTraining stopped at "
+                              "10000 learning cycles.\n"));
+}
+
 TEST(TrainingLoop, NothingToSumCompletesAtCycleOne) {
     for (const char *definition : {"0 0 1 1 2 2 0 train", "0 0 1 1 3 2 2 train 1 1"}) {
         SCOPED_TRACE(definition);
