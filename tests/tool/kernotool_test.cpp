@@ -1,0 +1,364 @@
+// The companion tool: the check's findings on a table of files (in process,
+// on the scripted platform), and each subcommand of the real kernotool binary
+// against the program itself: seeded weights, learning curve, C export.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "definition_check.h"
+#include "fake_platform.h"
+#include "network_state.h"
+#include "run_helpers.h"
+
+namespace kerno {
+namespace {
+
+using testing::contains;
+
+const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
+
+std::string read_file(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct command_result {
+    int status;
+    std::string output;
+};
+
+// Runs a shell command line, capturing standard output.
+command_result run(const std::string &command) {
+    command_result result{-1, ""};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        result.output.append(buffer.data(), got);
+    }
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::filesystem::path scratch_folder() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("kernotool_test_" + std::to_string(::getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+const std::string kernotool = KERNOTOOL_PATH;
+const std::string kerno_program = KERNO_PATH;
+
+// ---- check ----
+
+struct check_case {
+    const char *name;
+    const char *definition;
+    std::vector<std::string> findings; // each must appear, in this order
+};
+
+TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
+    const check_case cases[] = {
+        {"clean", "0 1 2 2 3 3 2 train\n1 0\n0 1\n0.9 0.1\nA note.\n", {}},
+        {"letter in a pattern",
+         "0 1 2 2 3 3 2 train\n1 O\n0 1\n0.9 0.1\n",
+         {"net:2:3: the input value of example 1, node 1 is not a number (\"O\")",
+          "net:2:3: 4 later field(s) fail at this same place"}},
+        {"octal",
+         "0 1 2 2 010 010 1 test 1 1",
+         {"net:1:9: the first output node \"010\" has a leading zero: it is read in octal, as 8",
+          "net:1:13: the last output node \"010\" has a leading zero"}},
+        // The 8 becomes the number of examples, and the type word "1" leaves
+        // "test" where the first input value should be.
+        {"zero eight",
+         "0 1 2 2 3 08 1 test 1 1",
+         {"net:1:11: the last output node \"08\" has a leading zero: it is read in octal as 0, "
+          "and the 8 that follows becomes the next field",
+          "net:1:16: the input value of example 1, node 0 is not a number (\"test\")",
+          "net:1:16: 15 later field(s) fail at this same place"}},
+        {"one value short",
+         "0 1 2 2 3 3 1 train\n1 0\n",
+         {"net:3:1: the file ends before the target value of example 1, node 3: kerno gives no "
+          "message and uses 0"}},
+        {"leftover values",
+         "0 1 2 2 3 3 1 train\n1 0 0.5\n0.25 0.75\n",
+         {"net:3:1: values are left over after the last one needed (from \"0.25\")"}},
+        {"refusal",
+         "0 3 3 4 5 5 1 train",
+         {"kerno refuses this file: The input nodes 0 to 3 and the hidden nodes 3 to 4 share "
+          "node numbers."}},
+        {"ends inside the targets",
+         "0 1 2 2 3 3 2 train 1 0 0 1 0.5",
+         {"kerno refuses this file: Wrong number of input or output patterns in file \"net\""}},
+        {"target outside 0 to 1",
+         "0 1 2 2 3 3 1 train\r\n1 0\r\n1.5\r\n",
+         {"net:3:1: the target value of example 1, node 3 \"1.5\" lies outside 0 to 1"}},
+        {"type word in capitals",
+         "0 1 2 2 3 3 1 Train 1 0",
+         {"net:1:15: the type word \"Train\" is not exactly \"train\""}},
+        {"no type word", "0 1 2 2 3 3 0", {"the file ends before the type word"}},
+    };
+    for (const check_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        fake::set_file("net", c.definition);
+        const tool::definition_report report = tool::check_definition("net");
+        ASSERT_TRUE(report.opened);
+        std::string listed;
+        for (const tool::finding &each : report.problems) {
+            listed += each.line > 0 ? "net:" + std::to_string(each.line) + ":" +
+                                          std::to_string(each.column) + ": " + each.text + "\n"
+                                    : each.text + "\n";
+        }
+        EXPECT_EQ(report.problems.size(), c.findings.size()) << listed;
+        std::size_t from = 0;
+        for (const std::string &finding : c.findings) {
+            const std::size_t at = listed.find(finding, from);
+            EXPECT_NE(at, std::string::npos) << finding << "\nin:\n" << listed;
+            from = at == std::string::npos ? from : at;
+        }
+    }
+}
+
+// The check reads with kerno's reader: the state it leaves is the state
+// kerno's init leaves, before the weights are drawn.
+TEST(KernotoolCheck, LeavesTheStateKernoReads) {
+    for (const char *definition : {"010 011 0x0 0x1 012 012 02 train 1 0 0 1 0.5 0.5",
+                                   "0 1 2 2 3 3 2 train 1 x 0 1 0.9 0.1", "1 0 5 4 0 0 1 train"}) {
+        SCOPED_TRACE(definition);
+        testing::run_definition(definition, "n n\n");
+        float inputs[example_rows][node_slots];
+        float targets[example_rows][node_slots];
+        std::copy(&i[0][0], &i[0][0] + example_rows * node_slots, &inputs[0][0]);
+        std::copy(&t[0][0], &t[0][0] + example_rows * node_slots, &targets[0][0]);
+        const int ranges[] = {
+            first_node_in_input,  last_node_in_input,  first_node_in_hidden, last_node_in_hidden,
+            first_node_in_output, last_node_in_output, num_of_train_egs,     train};
+        fake::reset();
+        fake::set_file("net", definition);
+        tool::check_definition("net");
+        const int checked[] = {
+            first_node_in_input,  last_node_in_input,  first_node_in_hidden, last_node_in_hidden,
+            first_node_in_output, last_node_in_output, num_of_train_egs,     train};
+        EXPECT_TRUE(std::equal(std::begin(ranges), std::end(ranges), std::begin(checked)));
+        EXPECT_EQ(std::memcmp(inputs, i, sizeof i), 0);
+        EXPECT_EQ(std::memcmp(targets, t, sizeof t), 0);
+    }
+}
+
+TEST(KernotoolCheck, EveryShippedExampleIsClean) {
+    for (const auto &entry : std::filesystem::directory_iterator(examples)) {
+        if (entry.path().extension() != ".net") {
+            continue;
+        }
+        const command_result result = run(kernotool + " check " + entry.path().string());
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_TRUE(contains(result.output, "no problems found")) << result.output;
+    }
+}
+
+// ---- usage ----
+
+TEST(KernotoolUsage, HelpAndWrongUsage) {
+    const struct {
+        const char *arguments;
+        int status;
+        const char *in_output; // on standard output; empty for errors
+    } cases[] = {
+        {"--help", 0, "export-c FILE.net WEIGHTS"},
+        {"check --help", 0, "usage: kernotool check FILE.net"},
+        {"weights --help", 0, "usage: kernotool weights --seed N FILE.net"},
+        {"curve --help", 0, "[--csv OUT.csv] [--svg OUT.svg]"},
+        {"export-c --help", 0, "kerno_network_outputs"},
+        {"", 2, ""},
+        {"frobnicate", 2, ""},
+        {"check", 2, ""},
+        {"weights --seed 70000 x.net", 2, ""},
+        {"weights x.net", 2, ""},
+        {"curve only_one.net", 2, ""},
+        {"curve a.net b.wts --png out.png", 2, ""},
+        {"check /no/such/file.net", 1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const command_result result = run(kernotool + " " + c.arguments + " 2>/dev/null");
+        EXPECT_EQ(result.status, c.status);
+        if (c.in_output[0] != '\0') {
+            EXPECT_TRUE(contains(result.output, c.in_output)) << result.output;
+        } else {
+            EXPECT_EQ(result.output, ""); // errors go to standard error only
+        }
+    }
+}
+
+// ---- weights ----
+
+// The seeded file is what kerno draws when the low 16 bits of its clock are
+// the seed; loading it twice gives two identical runs.
+TEST(KernotoolWeights, SeededWeightsAreKernosDrawAndMakeRunsRepeatable) {
+    const std::filesystem::path folder = scratch_folder();
+    const std::string definition = (examples / "xor.net").string();
+    const command_result seeded = run(kernotool + " weights --seed 4321 " + definition);
+    ASSERT_EQ(seeded.status, 0);
+
+    // kerno on the scripted platform with its clock at 65536 * 3 + 4321.
+    testing::run_definition(read_file(examples / "xor.net"), "n y drawn.wts\n", {},
+                            65536LL * 3 + 4321);
+    // Training moves the weights, so compare with a test-only copy of the
+    // definition: the same ranges, no training.
+    std::string untrained = read_file(examples / "xor_test.net");
+    testing::run_definition(untrained, "n y drawn.wts\n", {}, 65536LL * 3 + 4321);
+    EXPECT_EQ(seeded.output, fake::file("drawn.wts"));
+
+    std::ofstream(folder / "seeded.wts", std::ios::binary) << seeded.output;
+    std::filesystem::copy_file(examples / "xor.net", folder / "xor.net");
+    const std::string session = "cd " + folder.string() +
+                                " && printf 'xor.net y seeded.wts n\\n' | "
+                                "KERNO_NO_PAUSE=1 " +
+                                kerno_program;
+    const command_result first = run(session);
+    const command_result second = run(session);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_TRUE(contains(first.output, "Training completed at"));
+    EXPECT_EQ(first.output, second.output);
+    std::filesystem::remove_all(folder);
+}
+
+// ---- curve ----
+
+// The CSV holds every cycle's error; at every hundredth cycle it equals the
+// progress line kerno prints for the same files.
+TEST(KernotoolCurve, ErrorsEqualKernosProgressLines) {
+    const std::filesystem::path folder = scratch_folder();
+    const std::filesystem::path cases = std::filesystem::path(KERNO_TESTS_DIR) / "transcripts";
+    const std::filesystem::path net = cases / "not_learnt" / "files" / "two_hidden.net";
+    const std::filesystem::path weights = cases / "not_learnt" / "files" / "start.wts";
+    const command_result result =
+        run(kernotool + " curve " + net.string() + " " + weights.string() + " --csv " +
+            (folder / "curve.csv").string() + " --svg " + (folder / "curve.svg").string());
+    ASSERT_EQ(result.status, 0);
+    EXPECT_TRUE(contains(result.output, "Training stopped at 10000 learning cycles."));
+
+    const std::string kerno_output = read_file(cases / "not_learnt" / "expected.out");
+    std::istringstream csv(read_file(folder / "curve.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "cycle,error");
+    int rows = 0;
+    int compared = 0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        const int cycle = std::atoi(line.c_str());
+        EXPECT_EQ(cycle, rows);
+        if (cycle % 100 == 0) {
+            const float cycle_error = std::strtof(line.c_str() + line.find(',') + 1, nullptr);
+            char progress[96];
+            std::snprintf(progress, sizeof progress, "Number of Cycles = %d Error = %f\n", cycle,
+                          static_cast<double>(cycle_error));
+            EXPECT_TRUE(contains(kerno_output, progress)) << progress;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(rows, 10000);
+    EXPECT_EQ(compared, 100);
+    const std::string svg = read_file(folder / "curve.svg");
+    EXPECT_TRUE(contains(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_TRUE(contains(svg, "stopping error 0.2"));
+    EXPECT_TRUE(contains(svg, "Learning curve of " + net.string()));
+    std::filesystem::remove_all(folder);
+}
+
+// ---- export-c ----
+
+// The generated header, compiled by the machine's C compiler, answers every
+// example exactly as kerno's output report does, digit for digit.
+TEST(KernotoolExport, CompiledHeaderMatchesTheOutputReport) {
+    for (const char *name : {"char123", "letters", "parity3"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = scratch_folder();
+        // Train with the shipped weights and save them; then report on the
+        // saved (six-decimal) weights with a copy of the definition that
+        // does not train, as the export uses the saved weights too.
+        std::string definition = read_file(examples / (std::string(name) + ".net"));
+        fake::reset();
+        fake::set_file("net", definition);
+        fake::set_file("start.wts", read_file(examples / (std::string(name) + ".wts")));
+        fake::set_console_input("net y start.wts y trained.wts\n");
+        ASSERT_EQ(fake::run_program({}), 0);
+        const std::string trained = fake::file("trained.wts");
+        const std::size_t type_word = definition.find("\ntrain\n");
+        ASSERT_NE(type_word, std::string::npos);
+        definition.replace(type_word, 7, "\ntest\n");
+        testing::run_definition(definition, "y trained.wts n\n", {}, 0, {{"trained.wts", trained}});
+        const std::string output = fake::console_output();
+        const std::string report = output.substr(output.find("Network Output\n\n") + 16,
+                                                 output.find("Do you want to save") -
+                                                     output.find("Network Output\n\n") - 16);
+        std::ofstream(folder / "trained.wts", std::ios::binary) << trained;
+
+        const command_result header =
+            run(kernotool + " export-c " + (examples / (std::string(name) + ".net")).string() +
+                " " + (folder / "trained.wts").string());
+        ASSERT_EQ(header.status, 0);
+        std::ofstream(folder / "network.h") << header.output;
+        std::ofstream(folder / "report.c") << R"(#include <stdio.h>
+#include <stdlib.h>
+#include "network.h"
+/* Reads input patterns from standard input, prints the output report. */
+int main(void)
+{
+    float inputs[KERNO_INPUTS + 1], outputs[KERNO_OUTPUTS + 1];
+    int example = 0, k;
+    for (;;) {
+        for (k = 0; k < KERNO_INPUTS; ++k)
+            if (scanf("%f", &inputs[k]) != 1)
+                return 0;
+        kerno_network_outputs(inputs, outputs);
+        printf("Training example %i \n", ++example);
+        for (k = 0; k < KERNO_OUTPUTS; ++k)
+            printf("%f ", outputs[k]);
+        printf("\n\n");
+    }
+}
+)";
+        // The input patterns as kerno read them, nine digits each (exact).
+        std::string patterns;
+        for (int e = 1; e <= num_of_train_egs; ++e) {
+            for (int n = first_node_in_input; n <= last_node_in_input; ++n) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%.9g ", static_cast<double>(i[e][n]));
+                patterns += value;
+            }
+        }
+        std::ofstream(folder / "patterns.txt") << patterns;
+        const std::string compile = "cd " + folder.string() +
+                                    " && cc -std=c99 -O2 -ffp-contract=off -Wall -Werror "
+                                    "report.c -o report -lm 2>&1";
+        const command_result compiled = run(compile);
+        ASSERT_EQ(compiled.status, 0) << compiled.output;
+        const command_result ran = run("cd " + folder.string() + " && ./report < patterns.txt");
+        EXPECT_EQ(ran.output, report);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+} // namespace
+} // namespace kerno
