@@ -1,5 +1,5 @@
 # Convenience front end to CMake.
-#   make           build build/kerno
+#   make           build build/kerno and build/kernotool
 #   make test      build and run every test through CTest
 #   make demo      build and start the demonstration in examples/
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
@@ -18,7 +18,7 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 kerno: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kerno
+	cmake --build $(BUILD) -j $(JOBS) --target kerno kernotool
 
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
