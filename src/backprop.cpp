@@ -54,23 +54,28 @@ void profile_inputs(input_profile &profile) {
 // before the final negation. sums[m] must be +0 on entry.
 void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                                const input_profile &profile, float *sums) {
+    const int input_count = last_node_in_input - first_node_in_input + 1;
     for (int j = 1; j <= num_of_train_egs; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             // The first six factors: error term, w[n][k], h, 1 - h.
             const extended prefix =
                 error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (1.0L - wide(h[j][n]));
-            if (std::isfinite(prefix)) {
-                if (prefix == 0.0L && profile.all_finite[j]) {
-                    continue; // every term is a zero
-                }
-                // Zero inputs give zero terms; the rest in ascending node order
-                // (each sum is separate, so only the order within one matters).
-                for (int slot = 0; slot < profile.nonzero_count[j]; ++slot) {
-                    const int m = profile.nonzero_nodes[j][slot];
+            const bool finite = std::isfinite(prefix);
+            if (finite && prefix == 0.0L && profile.all_finite[j]) {
+                continue; // every term is a zero
+            }
+            if (!finite || profile.nonzero_count[j] == input_count) {
+                // Every term counts: a non-finite prefix must reach every sum,
+                // even through a zero input.
+                for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
                     sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
                 }
             } else {
-                for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
+                // Zero inputs give zero terms; the rest in ascending node
+                // order (each sum is separate: only the order within one
+                // matters).
+                for (int slot = 0; slot < profile.nonzero_count[j]; ++slot) {
+                    const int m = profile.nonzero_nodes[j][slot];
                     sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
                 }
             }
