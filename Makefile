@@ -30,7 +30,8 @@ demo: kerno
 bench: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
-	$(BUILD)/bench/kerno_bench --benchmark_min_time=1
+	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
+	  --benchmark_report_aggregates_only=true
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON

@@ -100,13 +100,18 @@ const struct {
                 {"heaviest/binary", heaviest_binary},
                 {"demonstration", demonstration_network}};
 
-// Collects the CPU time per iteration of every run for the ratio table.
+// Collects the CPU time per iteration of every benchmark (the median when
+// repeated) for the ratio table.
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> cpu_ns;
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            cpu_ns[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            // With repetitions, the median stands for the benchmark.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
+            cpu_ns[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
