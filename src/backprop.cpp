@@ -110,6 +110,18 @@ float weight_change(float gradient, float previous_change) {
                               wide(previous_change) * wide(momentum));
 }
 
+// Moves each weight of one block by its change (rounded to float on store) and
+// keeps the change as the next cycle's momentum term.
+void apply_changes(const float (*weight_diff)[node_slots], int first_from, int last_from,
+                   int first_to, int last_to) {
+    for (int j = first_from; j <= last_from; ++j) {
+        for (int k = first_to; k <= last_to; ++k) {
+            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
+            old_weight_diff[j][k] = weight_diff[j][k];
+        }
+    }
+}
+
 } // namespace
 
 float grad1(int m, int n) {
@@ -156,18 +168,10 @@ void alterweight() {
         }
     }
 
-    for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
-        for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
-            old_weight_diff[j][k] = weight_diff[j][k];
-        }
-    }
-    for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
-        for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
-            old_weight_diff[j][k] = weight_diff[j][k];
-        }
-    }
+    apply_changes(weight_diff, first_node_in_input, last_node_in_input, first_node_in_hidden,
+                  last_node_in_hidden);
+    apply_changes(weight_diff, first_node_in_hidden, last_node_in_hidden, first_node_in_output,
+                  last_node_in_output);
 }
 
 } // namespace kerno
