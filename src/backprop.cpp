@@ -35,6 +35,7 @@ struct input_profile {
     int nonzero_nodes[example_rows][node_slots];
     int nonzero_count[example_rows];
     bool all_finite[example_rows];
+    bool all_nonzero[example_rows];
 };
 
 void profile_inputs(input_profile &profile) {
@@ -47,6 +48,13 @@ void profile_inputs(input_profile &profile) {
             }
             profile.all_finite[j] = profile.all_finite[j] && std::isfinite(i[j][m]);
         }
+        // An empty range may have bounds far apart (a saturated header
+        // field), where last - first would overflow; a non-empty one lies
+        // within 0..29.
+        const int input_count = last_node_in_input >= first_node_in_input
+                                    ? last_node_in_input - first_node_in_input + 1
+                                    : 0;
+        profile.all_nonzero[j] = profile.nonzero_count[j] == input_count;
     }
 }
 
@@ -54,7 +62,6 @@ void profile_inputs(input_profile &profile) {
 // before the final negation. sums[m] must be +0 on entry.
 void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                                const input_profile &profile, float *sums) {
-    const int input_count = last_node_in_input - first_node_in_input + 1;
     for (int j = 1; j <= num_of_train_egs; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             // The first six factors: error term, w[n][k], h, 1 - h.
@@ -64,7 +71,7 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
             if (finite && prefix == 0.0L && profile.all_finite[j]) {
                 continue; // every term is a zero
             }
-            if (!finite || profile.nonzero_count[j] == input_count) {
+            if (!finite || profile.all_nonzero[j]) {
                 // Every term counts: a non-finite prefix must reach every sum,
                 // even through a zero input.
                 for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
