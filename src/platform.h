@@ -27,6 +27,10 @@ stream *console_input();
 // Both return nullptr when the file cannot be opened.
 stream *open_for_reading(const char *name);
 stream *open_for_writing(const char *name);
+// Standard output as a text file of its own (line breaks stored as CR LF),
+// for writing a weights file to a pipe or a redirection without reopening
+// it by name. Closing it flushes it and reports write errors; it stays open.
+stream *standard_output_as_file();
 // Next byte (0..255) or end_of_stream.
 int read_byte(stream *from);
 // Returns false once any write to this stream has failed.

@@ -25,6 +25,7 @@ namespace {
 // has more than one definition or weights file open at once, and each is
 // opened at most once per run.
 stream console_stream{stdin, false, false, false};
+stream output_stream{stdout, true, false, false};
 stream file_streams[2];
 
 stream *take_slot(std::FILE *file, bool writing) {
@@ -53,6 +54,11 @@ stream *console_input() {
 stream *open_for_reading(const char *name) {
     std::FILE *file = std::fopen(name, "rb");
     return file == nullptr ? nullptr : take_slot(file, false);
+}
+
+stream *standard_output_as_file() {
+    output_stream.write_failed = false;
+    return &output_stream;
 }
 
 stream *open_for_writing(const char *name) {
@@ -101,6 +107,9 @@ bool close_file(stream *file) {
     bool complete = true;
     if (file->writing) {
         complete = !file->write_failed && std::fflush(file->file) == 0 && !std::ferror(file->file);
+    }
+    if (file == &output_stream) {
+        return complete; // standard output stays open for the rest of the run
     }
     if (std::fclose(file->file) != 0) {
         complete = false;

@@ -72,6 +72,10 @@ save_result save_weights(const char *fname) {
     if (outfile == nullptr) {
         return save_result::cannot_open;
     }
+    return write_weights(outfile) ? save_result::saved : save_result::incomplete;
+}
+
+bool write_weights(platform::stream *outfile) {
     for_each_weight_in_file_order(
         [outfile](float &weight) {
             char text[64]; // "%f " of any float fits: at most 47 characters
@@ -82,7 +86,7 @@ save_result save_weights(const char *fname) {
     platform::write_text(outfile, "\n", 1);
     // A full disk or a device error shows up as a failed write or close; the
     // file is then incomplete, and the run must not report success.
-    return platform::close_file(outfile) ? save_result::saved : save_result::incomplete;
+    return platform::close_file(outfile);
 }
 
 void get_weights() {

@@ -2,6 +2,8 @@
 // by row, an empty line, hidden-to-output weights row by row.
 #pragma once
 
+#include "platform.h"
+
 namespace kerno {
 
 // Asks for a file name and reads both weight blocks from it, number by number,
@@ -17,5 +19,8 @@ void print_weights();
 bool load_weights(const char *fname);
 enum class save_result { saved, cannot_open, incomplete };
 save_result save_weights(const char *fname);
+// Writes the weights file to an open stream and closes it; true when every
+// byte was written.
+bool write_weights(platform::stream *outfile);
 
 } // namespace kerno

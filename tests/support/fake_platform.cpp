@@ -125,6 +125,11 @@ stream *open_for_reading(const char *name) {
     return the_world().open_files.back().get();
 }
 
+// Standard output as a file: its bytes go to the file "<standard output>".
+stream *standard_output_as_file() {
+    return open_for_writing("<standard output>");
+}
+
 stream *open_for_writing(const char *name) {
     if (the_world().unwritable.count(name) != 0) {
         return nullptr;

@@ -199,7 +199,7 @@ int run_weights(const std::vector<std::string> &arguments) {
     platform::seed_generator(static_cast<unsigned>(seed));
     draw_initial_weights();
     // The same writer as kerno's, so the layout and line breaks are the same.
-    if (save_weights("/dev/stdout") != save_result::saved) {
+    if (!write_weights(platform::standard_output_as_file())) {
         return problem("cannot write the weights to standard output");
     }
     return status_ok;
