@@ -228,6 +228,14 @@ TEST(KernotoolWeights, SeededWeightsAreKernosDrawAndMakeRunsRepeatable) {
     testing::run_definition(untrained, "n y drawn.wts\n", {}, 65536LL * 3 + 4321);
     EXPECT_EQ(seeded.output, fake::file("drawn.wts"));
 
+    // Appended to a file, the weights follow what was there.
+    std::ofstream(folder / "appended.wts") << "kept\n";
+    ASSERT_EQ(run(kernotool + " weights --seed 4321 " + definition + " >> " +
+                  (folder / "appended.wts").string())
+                  .status,
+              0);
+    EXPECT_EQ(read_file(folder / "appended.wts"), "kept\n" + seeded.output);
+
     std::ofstream(folder / "seeded.wts", std::ios::binary) << seeded.output;
     std::filesystem::copy_file(examples / "xor.net", folder / "xor.net");
     const std::string session = "cd " + folder.string() +
