@@ -5,12 +5,13 @@
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark
+#   make lint      clang-tidy (naming and bug-prone patterns) on the sources
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = definition_reader weights_reader whole_run
 
-.PHONY: all kerno test demo sanitize fuzz bench clean
+.PHONY: all kerno test demo sanitize fuzz bench lint clean
 
 all: kerno
 
@@ -32,6 +33,10 @@ bench: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
 	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
 	  --benchmark_report_aggregates_only=true
+
+lint: $(BUILD)/CMakeCache.txt
+	clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' --warnings-as-errors='*' \
+	  src/*.cpp tools/kernotool/*.cpp
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON
