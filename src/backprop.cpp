@@ -39,6 +39,7 @@ struct input_profile {
 };
 
 void profile_inputs(input_profile &profile) {
+    const int input_count = nodes_in(first_node_in_input, last_node_in_input);
     for (int j = 1; j <= num_of_train_egs; ++j) {
         profile.nonzero_count[j] = 0;
         profile.all_finite[j] = true;
@@ -48,12 +49,6 @@ void profile_inputs(input_profile &profile) {
             }
             profile.all_finite[j] = profile.all_finite[j] && std::isfinite(i[j][m]);
         }
-        // An empty range may have bounds far apart (a saturated header
-        // field), where last - first would overflow; a non-empty one lies
-        // within 0..29.
-        const int input_count = last_node_in_input >= first_node_in_input
-                                    ? last_node_in_input - first_node_in_input + 1
-                                    : 0;
         profile.all_nonzero[j] = profile.nonzero_count[j] == input_count;
     }
 }

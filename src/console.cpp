@@ -50,13 +50,14 @@ bool read_answer() {
 void read_file_name(char *buffer) {
     long long length = read_word(console(), buffer, file_name_capacity);
     if (length < 0) {
-        say("\n\nERROR: The input ended before a file name was given\n\n");
-        end_after_error();
+        end_with_error("The input ended before a file name was given\n\n");
     }
     if (static_cast<unsigned long long>(length) > longest_file_name) {
-        say_format("\n\nERROR: The file name is %lld characters long; it cannot exceed %zu\n\n",
-                   length, longest_file_name);
-        end_after_error();
+        char message[96];
+        std::snprintf(message, sizeof message,
+                      "The file name is %lld characters long; it cannot exceed %zu\n\n", length,
+                      longest_file_name);
+        end_with_error(message);
     }
 }
 
@@ -64,9 +65,17 @@ void reset_console_input() {
     console_state = text_input{nullptr};
 }
 
-void end_after_error() {
+void end_with_error(const char *message, const char *file_name, const char *message_end) {
+    say("\n\nERROR: ");
+    say(message);
+    say(file_name);
+    say(message_end);
     platform::pause_seconds(fatal_pause_seconds);
     platform::end_program(1);
+}
+
+void end_with_missing_file(const char *file_name) {
+    end_with_error("The file \"", file_name, "\" does not exist in the current directory\n\n");
 }
 
 } // namespace kerno

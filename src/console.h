@@ -28,8 +28,11 @@ void read_file_name(char *buffer);
 // for tests and fuzz targets that script several runs in one process.
 void reset_console_input();
 
-// Pauses 5 seconds and ends the program with status 1. The caller has printed
-// its message.
-[[noreturn]] void end_after_error();
+// Ends the program after an error: prints "\n\nERROR: " and the message, whose
+// pieces stand around a file name, pauses 5 seconds and exits with status 1.
+[[noreturn]] void end_with_error(const char *message, const char *file_name = "",
+                                 const char *message_end = "");
+// The error for a definition or weights file that cannot be opened for reading.
+[[noreturn]] void end_with_missing_file(const char *file_name);
 
 } // namespace kerno

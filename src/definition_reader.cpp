@@ -174,17 +174,12 @@ void init() {
 
     platform::stream *infile = platform::open_for_reading(file_name);
     if (infile == nullptr) {
-        say("\n\nERROR: The file \"");
-        say(file_name);
-        say("\" does not exist in the current directory\n\n");
-        end_after_error();
+        end_with_missing_file(file_name);
     }
     text_input in{infile};
     char message[definition_message_capacity];
     if (!read_definition(in, file_name, message)) {
-        say("\n\nERROR: ");
-        say(message);
-        end_after_error();
+        end_with_error(message);
     }
     platform::close_file(infile);
 

@@ -41,6 +41,11 @@ extern int last_node_in_hidden;
 extern int first_node_in_output;
 extern int last_node_in_output;
 
+// The number of nodes in the range first..last: 0 when it is empty. An empty
+// range may have bounds far apart (a saturated header field), where
+// last - first would overflow; a non-empty one lies within 0..29.
+inline int nodes_in(int first, int last) { return last >= first ? last - first + 1 : 0; }
+
 // Number of examples; 0 or negative means none.
 extern int num_of_train_egs;
 

@@ -33,10 +33,11 @@ float learning_cycle() {
 int train_until_done(cycle_observer observer, void *context) {
     for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
         error = learning_cycle();
+        const bool completed = error < stopping_error; // strictly: equal goes on
         if (observer != nullptr) {
-            observer(context, cycle, error);
+            observer(context, cycle, error, completed);
         }
-        if (error < stopping_error) { // strictly: an error equal to it goes on
+        if (completed) {
             return cycle;
         }
     }
@@ -48,8 +49,8 @@ void train_phase() {
     say("Press control-c (^c) to quit program.\n\n");
     // The progress line follows the stop test: none for the completing cycle.
     const int completed_at = train_until_done(
-        [](void *, int cycle, float cycle_error) {
-            if (!(cycle_error < stopping_error) && cycle % 100 == 0) {
+        [](void *, int cycle, float cycle_error, bool completed) {
+            if (!completed && cycle % 100 == 0) {
                 say_format("Number of Cycles = %i Error = %f\n", cycle,
                            static_cast<double>(cycle_error));
             }

@@ -15,10 +15,12 @@ void train_phase();
 float learning_cycle();
 
 // The training loop without its messages: runs cycles, storing each cycle's
-// error in `error` and reporting it to the observer (if any), until the error
-// is below stopping_error or num_of_learn_cycles cycles have run. Returns the
-// number of the cycle that completed training, or 0 when it was not learnt.
-using cycle_observer = void (*)(void *context, int cycle, float cycle_error);
+// error in `error`, until the error is below stopping_error or
+// num_of_learn_cycles cycles have run. After the stop test of every cycle the
+// observer (if any) hears the cycle, its error and whether it completed
+// training. Returns the number of the cycle that completed training, or 0
+// when it was not learnt.
+using cycle_observer = void (*)(void *context, int cycle, float cycle_error, bool completed);
 int train_until_done(cycle_observer observer = nullptr, void *context = nullptr);
 
 } // namespace kerno

@@ -32,14 +32,6 @@ void for_each_weight_in_file_order(Visit visit, Between between_blocks) {
     }
 }
 
-[[noreturn]] void fail_with_name(const char *before_name, const char *fname,
-                                 const char *after_name) {
-    say(before_name);
-    say(fname);
-    say(after_name);
-    end_after_error();
-}
-
 void write_string(platform::stream *outfile, const char *text, int length) {
     if (length > 0) {
         platform::write_text(outfile, text, static_cast<std::size_t>(length));
@@ -94,8 +86,7 @@ void get_weights() {
     char fname[file_name_capacity];
     read_file_name(fname);
     if (!load_weights(fname)) {
-        fail_with_name("\n\nERROR: The file \"", fname,
-                       "\" does not exist in the current directory\n\n");
+        end_with_missing_file(fname);
     }
 }
 
@@ -107,10 +98,9 @@ void print_weights() {
     case save_result::saved:
         break;
     case save_result::cannot_open:
-        fail_with_name("\n\nERROR: Cannot open the file \"", fname, "\" for writing\n\n");
+        end_with_error("Cannot open the file \"", fname, "\" for writing\n\n");
     case save_result::incomplete:
-        fail_with_name("\n\nERROR: Cannot write the weights completely to the file \"", fname,
-                       "\"\n\n");
+        end_with_error("Cannot write the weights completely to the file \"", fname, "\"\n\n");
     }
 }
 

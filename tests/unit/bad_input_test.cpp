@@ -12,6 +12,7 @@ namespace kerno {
 namespace {
 
 using testing::contains;
+using testing::ends_with_message;
 
 enum class save_target { writable, refused, full_after_ten_bytes };
 
@@ -22,6 +23,7 @@ struct bad_input {
     std::string weights; // the contents of "in.wts"
     std::string message; // empty: a normal run
     save_target save = save_target::writable;
+    bool own_definition_name = false; // answers start at the definition prompt
 };
 
 const std::string long_name(10000, 'n');
@@ -75,17 +77,23 @@ std::vector<bad_input> all_cases() {
         {"value too large for a float", "0 0 1 1 2 2 1 train 1e999 0.5", "n n", "", ""},
         {"inputs that overflow the weights", "0 0 1 1 2 2 2 train 3e38 -3e38 0.9 0.1", "n n", "",
          ""},
-        {"long name at the definition prompt", "", "", "", "it cannot exceed 4095"},
-        {"long name at the weights prompt", good, "y " + long_name, "", "it cannot exceed 4095"},
+        {"long name at the definition prompt", "", long_name, "",
+         "The file name is 10000 characters long; it cannot exceed 4095", save_target::writable,
+         true},
+        {"long name at the weights prompt", good, "y " + long_name, "",
+         "The file name is 10000 characters long; it cannot exceed 4095"},
         {"long name at the save prompt", good, "y in.wts y " + long_name, "0 0 0 0 0 0 0 0",
-         "it cannot exceed 4095"},
-        {"name with blanks", good, "y in wts n", "", "The file \"in\" does not exist"},
-        {"input ends at the definition prompt", "", "", "", "input ended before a file name"},
+         "The file name is 10000 characters long; it cannot exceed 4095"},
+        {"name with blanks", good, "y in wts n", "",
+         "The file \"in\" does not exist in the current directory"},
+        {"input ends at the definition prompt", "", "", "",
+         "The input ended before a file name was given", save_target::writable, true},
         {"input ends at the first question", good, "", "", ""},
-        {"input ends at the weights prompt", good, "y", "", "input ended before a file name"},
+        {"input ends at the weights prompt", good, "y", "",
+         "The input ended before a file name was given"},
         {"input ends at the second question", good, "y in.wts", "0 0 0 0 0 0 0 0", ""},
         {"input ends at the save prompt", good, "y in.wts y", "0 0 0 0 0 0 0 0",
-         "input ended before a file name"},
+         "The input ended before a file name was given"},
         {"weights of garbage", good, "y in.wts n", "\x01garbage", ""},
         {"too few weights", good, "y in.wts n", "0.5 0.5", ""},
         {"too many weights", good, "y in.wts n", "1 2 3 4 5 6 7 8 9 10 11 12", ""},
@@ -93,10 +101,9 @@ std::vector<bad_input> all_cases() {
         {"save refused (directory, missing folder, read-only file)", good, "y in.wts y out.wts",
          "0 0 0 0 0 0 0 0", "Cannot open the file \"out.wts\" for writing", save_target::refused},
         {"save to a full device", good, "y in.wts y out.wts", "0 0 0 0 0 0 0 0",
-         "Cannot write the weights completely", save_target::full_after_ten_bytes},
+         "Cannot write the weights completely to the file \"out.wts\"",
+         save_target::full_after_ten_bytes},
     };
-    // The long-name cases type the name where the definition's name would go.
-    cases[11].answers = long_name;
     const std::vector<bad_input> fields = header_field_cases();
     cases.insert(cases.end(), fields.begin(), fields.end());
     return cases;
@@ -114,9 +121,7 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
         } else if (c.save == save_target::full_after_ten_bytes) {
             fake::fill_disk_after("out.wts", 10);
         }
-        // The definition prompt reads "net" unless the case types its own name.
-        const bool own_name = c.name.find("definition prompt") != std::string::npos;
-        fake::set_console_input(own_name ? c.answers : "net " + c.answers);
+        fake::set_console_input(c.own_definition_name ? c.answers : "net " + c.answers);
         const int status = fake::run_program({});
         const std::string &out = fake::console_output();
         if (c.message.empty()) {
@@ -126,7 +131,7 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
         } else {
             EXPECT_EQ(status, 1);
             EXPECT_TRUE(contains(out, "\n\nERROR: ")) << out.substr(0, 300);
-            EXPECT_TRUE(contains(out, c.message))
+            EXPECT_TRUE(ends_with_message(out, c.message))
                 << out.substr(out.size() > 300 ? out.size() - 300 : 0);
             EXPECT_FALSE(contains(out, "fi12002"));
             EXPECT_EQ(fake::pauses(), std::vector<int>{5});

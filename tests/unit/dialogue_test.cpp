@@ -74,46 +74,25 @@ TEST(Dialogue, EmptyLinesAreSkippedAndLaterWordsAnswerLaterQuestions) {
     EXPECT_EQ(out.substr(out.size() - 8), "fi12002\n");
 }
 
-TEST(Dialogue, StandardInputThatEnds) {
-    // At a question it counts as no; the run ends normally.
+// Standard input that ends at a question counts as no and the run ends
+// normally. (At a file-name prompt it is fatal: rows of the bad-input table.)
+TEST(Dialogue, StandardInputThatEndsAtAQuestionCountsAsNo) {
     ASSERT_EQ(run_definition(untrained, ""), 0);
     EXPECT_TRUE(contains(fake::console_output(),
                          "Do you want to read in the weights(y or n)? \nNetwork Output"));
     EXPECT_TRUE(contains(fake::console_output(),
                          "Do you want to save the current weights(y or n)? fi12002\n"));
-
-    // At a file-name prompt it is fatal, at each of the three prompts.
-    const char *message = "\n\nERROR: The input ended before a file name was given\n\n";
-    for (const char *input : {"", "net y", "net n y"}) {
-        SCOPED_TRACE(input);
-        fake::reset();
-        fake::set_file("net", untrained);
-        fake::set_console_input(input);
-        EXPECT_EQ(fake::run_program({}), 1);
-        EXPECT_TRUE(contains(fake::console_output(), message));
-        EXPECT_FALSE(contains(fake::console_output(), "fi12002"));
-    }
 }
 
-TEST(Dialogue, LongFileNamesAreUsedWholeOrRefused) {
+// A name of the longest length is used whole. (Longer ones are refused at
+// each prompt: rows of the bad-input table.)
+TEST(Dialogue, LongestFileNameIsUsedWhole) {
     const std::string accepted(4095, 'a');
     fake::reset();
     fake::set_file(accepted, untrained);
     fake::set_console_input(accepted + " n n\n");
     EXPECT_EQ(fake::run_program({}), 0);
-
-    const std::string refused(10000, 'a');
-    for (const std::string &prefix :
-         {std::string(), std::string("net y "), std::string("net n y ")}) {
-        SCOPED_TRACE(prefix);
-        fake::reset();
-        fake::set_file("net", untrained);
-        fake::set_console_input(prefix + refused + " n n\n");
-        EXPECT_EQ(fake::run_program({}), 1);
-        EXPECT_TRUE(contains(fake::console_output(),
-                             "\n\nERROR: The file name is 10000 characters long; it cannot "
-                             "exceed 4095\n\n"));
-    }
+    EXPECT_TRUE(contains(fake::console_output(), "fi12002\n"));
 }
 
 } // namespace

@@ -35,4 +35,17 @@ inline bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
+// Whether the output ends with `message` (the end of an error message),
+// whatever line breaks follow either.
+inline bool ends_with_message(std::string output, std::string message) {
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    return output.size() >= message.size() &&
+           output.compare(output.size() - message.size(), message.size(), message) == 0;
+}
+
 } // namespace kerno::testing

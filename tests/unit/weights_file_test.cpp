@@ -76,38 +76,8 @@ TEST(WeightsFile, EmptyHiddenRangeWritesThreeLineBreaks) {
     EXPECT_EQ(fake::file("out.wts"), "\r\n\r\n\r\n");
 }
 
-TEST(WeightsFile, FailedSavesEndWithStatusOneAndNoClosingLine) {
-    struct failure {
-        const char *name;
-        bool cannot_open;
-        const char *message;
-    } cases[] = {
-        {"cannot open", true, "\n\nERROR: Cannot open the file \"out.wts\" for writing\n\n"},
-        {"disk full", false,
-         "\n\nERROR: Cannot write the weights completely to the file \"out.wts\"\n\n"},
-    };
-    for (const failure &c : cases) {
-        SCOPED_TRACE(c.name);
-        fake::reset();
-        fake::set_file("net", small_network);
-        fake::set_file("out.wts", "earlier weights");
-        if (c.cannot_open) {
-            fake::refuse_writing("out.wts");
-        } else {
-            fake::fill_disk_after("out.wts", 10);
-        }
-        fake::set_console_input("net n y out.wts\n");
-        EXPECT_EQ(fake::run_program({}), 1);
-        const std::string &out = fake::console_output();
-        ASSERT_GE(out.size(), std::string(c.message).size());
-        EXPECT_EQ(out.substr(out.size() - std::string(c.message).size()), c.message);
-        EXPECT_FALSE(contains(out, "fi12002"));
-        EXPECT_EQ(fake::pauses(), std::vector<int>{5});
-        if (c.cannot_open) {
-            EXPECT_EQ(fake::file("out.wts"), "earlier weights"); // left as it was
-        }
-    }
-}
+// Saves that fail (a file that cannot be opened, a full disk) are rows of the
+// bad-input table; the real-file cases are transcripts.
 
 TEST(WeightsFile, MissingFileToReadIsFatal) {
     EXPECT_EQ(run_definition(small_network, "y nowhere.wts n\n"), 1);

@@ -104,7 +104,8 @@ std::string describe_layers() {
     auto layer = [](const char *name, int first, int last) {
         std::string text =
             std::string(name) + " nodes " + std::to_string(first) + " to " + std::to_string(last);
-        return text + (first > last ? " (none)" : " (" + std::to_string(last - first + 1) + ")");
+        const int count = nodes_in(first, last);
+        return text + (count == 0 ? " (none)" : " (" + std::to_string(count) + ")");
     };
     return layer("input", first_node_in_input, last_node_in_input) + ", " +
            layer("hidden", first_node_in_hidden, last_node_in_hidden) + ", " +

@@ -126,10 +126,6 @@ bool load_weights_into(const std::string &path, int &status) {
 }
 
 int run_check(const std::vector<std::string> &arguments) {
-    if (asks_for_help(arguments)) {
-        std::fputs(check_help, stdout);
-        return status_ok;
-    }
     if (arguments.size() != 1) {
         return usage_error("check takes one definition file", check_help);
     }
@@ -167,10 +163,6 @@ int run_check(const std::vector<std::string> &arguments) {
 }
 
 int run_weights(const std::vector<std::string> &arguments) {
-    if (asks_for_help(arguments)) {
-        std::fputs(weights_help, stdout);
-        return status_ok;
-    }
     std::string seed_text;
     std::string path;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
@@ -217,10 +209,6 @@ bool write_file(const std::string &path, const std::string &contents) {
 }
 
 int run_curve(const std::vector<std::string> &arguments) {
-    if (asks_for_help(arguments)) {
-        std::fputs(curve_help, stdout);
-        return status_ok;
-    }
     curve_options options;
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
@@ -247,7 +235,7 @@ int run_curve(const std::vector<std::string> &arguments) {
     std::vector<float> errors;
     errors.reserve(num_of_learn_cycles);
     const int completed_at = train_until_done(
-        [](void *context, int, float cycle_error) {
+        [](void *context, int, float cycle_error, bool) {
             static_cast<std::vector<float> *>(context)->push_back(cycle_error);
         },
         &errors);
@@ -269,10 +257,6 @@ int run_curve(const std::vector<std::string> &arguments) {
 }
 
 int run_export(const std::vector<std::string> &arguments) {
-    if (asks_for_help(arguments)) {
-        std::fputs(export_help, stdout);
-        return status_ok;
-    }
     if (arguments.size() != 2) {
         return usage_error("export-c takes a definition file and a weights file", export_help);
     }
@@ -300,17 +284,22 @@ int main(int argc, char **argv) {
         std::fputs(main_help, stdout);
         return status_ok;
     }
-    if (command == "check") {
-        return run_check(arguments);
-    }
-    if (command == "weights") {
-        return run_weights(arguments);
-    }
-    if (command == "curve") {
-        return run_curve(arguments);
-    }
-    if (command == "export-c") {
-        return run_export(arguments);
+    const struct {
+        const char *name;
+        const char *help;
+        int (*run)(const std::vector<std::string> &arguments);
+    } subcommands[] = {{"check", check_help, run_check},
+                       {"weights", weights_help, run_weights},
+                       {"curve", curve_help, run_curve},
+                       {"export-c", export_help, run_export}};
+    for (const auto &subcommand : subcommands) {
+        if (command == subcommand.name) {
+            if (asks_for_help(arguments)) {
+                std::fputs(subcommand.help, stdout);
+                return status_ok;
+            }
+            return subcommand.run(arguments);
+        }
     }
     return usage_error("unknown subcommand \"" + command + "\"", main_help);
 }
