@@ -136,7 +136,8 @@ standard_input_refused)
     ;;
 kept_permissions_and_links)
     # The mode bits survive the rename; a link stays a link, in this folder or
-    # another, and even when it points to no file yet.
+    # another, and even when it points to no file yet; devices and FIFOs are
+    # written as they are.
     mkdir sub
     cp old.wts sub/target.wts
     chmod 640 old.wts sub/target.wts
@@ -154,7 +155,20 @@ kept_permissions_and_links)
     [ "$(stat -c %a sub/new.wts)" = "$umask_mode" ] \
         || fail "a new file has mode $(stat -c %a sub/new.wts), expected $umask_mode"
     [ -z "$(ls -A sub | grep -v -x -e target.wts -e new.wts)" ] || fail "left in sub: $(ls -A sub)"
-    rm -rf sub link.wts dangling.wts
+    if [ "$(id -u)" = 0 ]; then
+        # The owner too, where the process may set it.
+        chown 65534:65534 old.wts
+        printf 'small.net n y old.wts\n' | "$program" > out.txt || fail "save as root failed"
+        [ "$(stat -c %u:%g old.wts)" = 65534:65534 ] || fail "owner now $(stat -c %u:%g old.wts)"
+    fi
+    # Not a regular file: written directly, and still what it was.
+    mkfifo pipe
+    cat pipe > from_pipe.txt &
+    printf 'small.net n y pipe\n' | "$program" > out.txt || fail "save to a FIFO failed"
+    wait
+    [ -p pipe ] && [ "$(wc -l < from_pipe.txt)" = 3 ] || fail "the FIFO did not carry the weights"
+    printf 'small.net n y /dev/null\n' | "$program" > out.txt || fail "save to /dev/null failed"
+    rm -rf sub link.wts dangling.wts pipe from_pipe.txt
     cp old.expected old.wts
     check_nothing_left
     ;;
