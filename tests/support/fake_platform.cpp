@@ -30,7 +30,7 @@ namespace kerno::fake {
 namespace {
 struct world {
     std::map<std::string, std::string> files;
-    std::set<std::string> folders;
+    std::map<std::string, std::size_t> readable; // bytes before reads fail
     std::set<std::string> unwritable;
     std::map<std::string, std::size_t> disk_room;
     std::string line_end = "\n";
@@ -75,7 +75,12 @@ std::string file(const std::string &name) {
     return the_world().files.at(name);
 }
 void set_folder(const std::string &name) {
-    the_world().folders.insert(name);
+    the_world().files[name].clear();
+    the_world().readable[name] = 0;
+    the_world().unwritable.insert(name);
+}
+void fail_reading_after(const std::string &name, std::size_t bytes) {
+    the_world().readable[name] = bytes;
 }
 void refuse_writing(const std::string &name) {
     the_world().unwritable.insert(name);
@@ -180,20 +185,21 @@ const char *line_end() {
 }
 
 stream *open_for_reading(const char *name) {
-    const bool folder = the_world().folders.count(name) != 0;
     auto found = the_world().files.find(name);
-    if (found == the_world().files.end() && !folder) {
+    if (found == the_world().files.end()) {
         return nullptr;
     }
     stream *opened = new_stream(name, false);
-    if (opened != nullptr && !folder) {
+    if (opened != nullptr) {
         opened->bytes = found->second;
     }
     return opened;
 }
 
 int read_byte(stream *from) {
-    if (!from->console && the_world().folders.count(from->name) != 0) {
+    auto readable = the_world().readable.find(from->name);
+    if (!from->console && readable != the_world().readable.end() &&
+        from->position >= readable->second) {
         return read_failed;
     }
     if (from->position >= from->bytes.size()) {
@@ -217,7 +223,7 @@ bool is_standard_input(const char *name) {
 // The new bytes stay with the stream until finish_writing puts them in place,
 // as the real platform's temporary file does.
 stream *open_for_replacing(const char *name) {
-    if (the_world().unwritable.count(name) != 0 || the_world().folders.count(name) != 0) {
+    if (the_world().unwritable.count(name) != 0) {
         return nullptr;
     }
     return new_stream(name, true);

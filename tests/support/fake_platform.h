@@ -24,8 +24,10 @@ bool has_file(const std::string &name);
 // Every file's name, in sorted order.
 std::vector<std::string> file_names();
 std::string file(const std::string &name);
-// A name that opens but cannot be read, as a folder.
+// A name that opens but cannot be read or written, as a folder.
 void set_folder(const std::string &name);
+// Reads of this file fail after `bytes` bytes, as on a device error.
+void fail_reading_after(const std::string &name, std::size_t bytes);
 // A name that cannot be opened for writing (a read-only file, a directory).
 void refuse_writing(const std::string &name);
 // Every write to this name fails after `room` bytes, as on a full disk.

@@ -124,6 +124,13 @@ std::vector<bad_input> all_cases() {
         {"definition is a folder", "", "folder n n", "",
          "The file \"folder\" does not exist in the current directory", save_target::writable,
          true},
+        // The reader stops inside the patterns; the failed read, not the
+        // short pattern block, is what the user is told.
+        {"device error inside the definition", "", "damaged.net n n", "",
+         "The file \"damaged.net\" does not exist in the current directory",
+         save_target::writable, true},
+        {"device error inside the weights file", good, "y damaged.wts n", "",
+         "The file \"damaged.wts\" does not exist in the current directory"},
     };
     const std::vector<bad_input> fields = header_field_cases();
     cases.insert(cases.end(), fields.begin(), fields.end());
@@ -138,6 +145,10 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
         fake::set_file("in.wts", c.weights);
         fake::set_file("out.wts", "earlier weights");
         fake::set_folder("folder");
+        fake::set_file("damaged.net", good);
+        fake::fail_reading_after("damaged.net", 22); // inside the input patterns
+        fake::set_file("damaged.wts", "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5");
+        fake::fail_reading_after("damaged.wts", 10); // inside the third weight
         fake::set_standard_input_file("answers");
         if (c.save == save_target::refused) {
             fake::refuse_writing("out.wts");
@@ -164,7 +175,9 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
             // Whatever failed, the old file is as it was and nothing new is
             // left behind.
             EXPECT_EQ(fake::file("out.wts"), "earlier weights");
-            EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"in.wts", "net", "out.wts"}));
+            EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"damaged.net", "damaged.wts",
+                                                                    "folder", "in.wts", "net",
+                                                                    "out.wts"}));
         }
         EXPECT_EQ(fake::open_files(), 0);
     }
