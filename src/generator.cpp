@@ -1,5 +1,6 @@
 // The 15-bit pseudo-random generator: the portable linear congruential
-// generator of the C standard's example, state = state * 1103515245 + 12345 (mod 2^32), yielding bits 16 to 30.
+// generator of the C standard's example, state = state * 1103515245 + 12345
+// (mod 2^32), yielding bits 16 to 30.
 #include "generator.h"
 
 #include <cstdint>

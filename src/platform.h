@@ -66,10 +66,14 @@ stream *standard_output_as_file();
 bool write_bytes(stream *to, const char *bytes, std::size_t length);
 
 enum class write_end {
-    complete,    // every byte is in the file (flushed, synced, renamed)
-    failed,      // the file is incomplete, or the old file is unchanged
-    no_room_old_file_kept, // the disk had no room for the replacement; the
-                           // old file is as it was
+    // Every byte is in the file: flushed, synced and renamed into place.
+    complete,
+    // A write failed. A replaced file is as it was; a device written directly
+    // got part of the bytes.
+    failed,
+    // As failed, for want of room on the disk beside an existing old file
+    // (which an in-place write might have had).
+    no_room_old_file_kept,
 };
 // Ends writing: flushes and syncs, then renames the temporary file over the
 // target. On any failure the temporary file is removed and an old file under

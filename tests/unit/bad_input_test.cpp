@@ -127,8 +127,8 @@ std::vector<bad_input> all_cases() {
         // The reader stops inside the patterns; the failed read, not the
         // short pattern block, is what the user is told.
         {"device error inside the definition", "", "damaged.net n n", "",
-         "The file \"damaged.net\" does not exist in the current directory",
-         save_target::writable, true},
+         "The file \"damaged.net\" does not exist in the current directory", save_target::writable,
+         true},
         {"device error inside the weights file", good, "y damaged.wts n", "",
          "The file \"damaged.wts\" does not exist in the current directory"},
     };
@@ -175,9 +175,9 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
             // Whatever failed, the old file is as it was and nothing new is
             // left behind.
             EXPECT_EQ(fake::file("out.wts"), "earlier weights");
-            EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"damaged.net", "damaged.wts",
-                                                                    "folder", "in.wts", "net",
-                                                                    "out.wts"}));
+            EXPECT_EQ(fake::file_names(),
+                      (std::vector<std::string>{"damaged.net", "damaged.wts", "folder", "in.wts",
+                                                "net", "out.wts"}));
         }
         EXPECT_EQ(fake::open_files(), 0);
     }

@@ -115,7 +115,8 @@ TEST(Dialogue, StandardOutputThatCannotBeWrittenEndsWithStatusOne) {
         fake::set_console_input(std::string("net ") + c.answers);
         fake::fail_console_output();
         EXPECT_EQ(fake::run_program({}), 1);
-        EXPECT_EQ(fake::error_output(), "\n\nERROR: The output could not be written completely\n\n");
+        EXPECT_EQ(fake::error_output(),
+                  "\n\nERROR: The output could not be written completely\n\n");
         EXPECT_EQ(fake::pauses(), c.pauses);
     }
 }

@@ -26,7 +26,8 @@ TEST(WeightsFile, LoadsAndSavesInTheFileOrder) {
     EXPECT_EQ(w[3][5], 0.5f);
     EXPECT_EQ(w[4][5], 0.6f);
     // Three lines with the host's line ends; every value followed by a blank.
-    EXPECT_EQ(fake::file("out.wts"), "0.100000 0.200000 0.300000 0.400000 \n\n0.500000 0.600000 \n");
+    EXPECT_EQ(fake::file("out.wts"),
+              "0.100000 0.200000 0.300000 0.400000 \n\n0.500000 0.600000 \n");
 }
 
 TEST(WeightsFile, WritesTheHostsLineEnds) {
