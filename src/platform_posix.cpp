@@ -267,6 +267,11 @@ stream *open_for_replacing(const char *name) {
     if (!follow_links(name, path)) {
         return nullptr;
     }
+    // The rename would replace a file the user may not write: a read-only
+    // file stays refused, as an open for writing would refuse it.
+    if (exists && ::access(path, W_OK) != 0) {
+        return nullptr;
+    }
     return open_replacement(path, exists ? &target : nullptr);
 }
 

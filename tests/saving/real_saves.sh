@@ -172,6 +172,26 @@ kept_permissions_and_links)
     cp old.expected old.wts
     check_nothing_left
     ;;
+read_only_file_refused)
+    # A file the user may not write is not replaced, though its folder would
+    # allow the rename. Root may write anything: run as nobody where we can.
+    chmod 444 old.wts
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        chmod 777 .
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        if ! ${as_user[@]+"${as_user[@]}"} test -x "$program" 2> /dev/null; then
+            echo "$scenario: skipped: running as root, and nobody cannot run $program"
+            exit 77
+        fi
+    fi
+    printf 'small.net n y old.wts\n' | ${as_user[@]+"${as_user[@]}"} "$program" > out.txt
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    check_message 'ERROR: Cannot open the file "old.wts" for writing'
+    check_old_file_kept
+    check_nothing_left
+    ;;
 full_standard_output)
     # Output that never arrives is an error on the error stream, status 1.
     printf 'small.net n n\n' | "$program" > /dev/full 2> err.txt
