@@ -75,8 +75,8 @@ void end_with_error(const char *message, const char *file_name, const char *mess
     say(message);
     say(file_name);
     say(message_end);
-    platform::pause_seconds(fatal_pause_seconds);
     check_standard_output();
+    platform::pause_seconds(fatal_pause_seconds);
     platform::end_program(1);
 }
 
