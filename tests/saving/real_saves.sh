@@ -47,6 +47,7 @@ file_size_limit_killed)
     (ulimit -f 1; printf 'big.net n y old.wts\n' | "$program" > out.txt)
     status=$?
     [ "$status" -gt 128 ] || fail "exit status $status, expected death by a signal"
+    grep -q 'file to write weights to $' out.txt || fail "killed before the save"
     check_old_file_kept
     rm -f .old.wts.??????
     check_nothing_left
