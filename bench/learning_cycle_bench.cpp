@@ -13,6 +13,7 @@
 
 #include "definition_reader.h"
 #include "fake_platform.h"
+#include "generator.h"
 #include "literal_learning.h"
 #include "network_state.h"
 #include "platform.h"
@@ -42,7 +43,7 @@ void restore(const saved_state &s) {
 // few hundred cycles first, so the momentum terms are no longer zero.
 void heaviest_network(bool binary) {
     fake::reset();
-    platform::seed_generator(2024);
+    seed_generator(2024);
     first_node_in_input = 0;
     last_node_in_input = 9;
     first_node_in_hidden = 10;
@@ -52,12 +53,12 @@ void heaviest_network(bool binary) {
     num_of_train_egs = 29;
     for (int e = 1; e <= 29; ++e) {
         for (int n = 0; n <= 9; ++n) {
-            const int r = platform::next_random();
+            const int r = next_random();
             i[e][n] =
                 binary ? static_cast<float>(r % 2) : static_cast<float>(r % 2001 - 1000) / 1000.0f;
         }
         for (int n = 20; n <= 29; ++n) {
-            t[e][n] = static_cast<float>(platform::next_random() % 2);
+            t[e][n] = static_cast<float>(next_random() % 2);
         }
     }
     draw_initial_weights();

@@ -17,6 +17,7 @@ text_input console_state{nullptr};
 text_input &console() {
     if (console_state.source == nullptr) {
         console_state.source = platform::console_input();
+        console_state.text_file = false;
     }
     return console_state;
 }
@@ -59,6 +60,10 @@ void read_file_name(char *buffer) {
                       longest_file_name);
         end_with_error(message);
     }
+    // A NUL would cut the name short where the system reads it: another file.
+    if (std::strlen(buffer) != static_cast<std::size_t>(length)) {
+        end_with_error("The file name holds a NUL character, which no file name can hold\n\n");
+    }
 }
 
 void reset_console_input() {
@@ -70,8 +75,18 @@ void end_with_error(const char *message, const char *file_name, const char *mess
     say(message);
     say(file_name);
     say(message_end);
+    check_standard_output();
     platform::pause_seconds(fatal_pause_seconds);
     platform::end_program(1);
+}
+
+bool check_standard_output() {
+    if (platform::standard_output_complete()) {
+        return true;
+    }
+    const char message[] = "\n\nERROR: The output could not be written completely\n\n";
+    platform::write_error_console(message, sizeof message - 1);
+    return false;
 }
 
 void end_with_missing_file(const char *file_name) {

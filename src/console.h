@@ -32,6 +32,10 @@ void reset_console_input();
 // pieces stand around a file name, pauses 5 seconds and exits with status 1.
 [[noreturn]] void end_with_error(const char *message, const char *file_name = "",
                                  const char *message_end = "");
+// Whether everything printed reached standard output; when it did not, says so
+// on the error stream (the run must then end with status 1, without claiming
+// a normal end).
+bool check_standard_output();
 // The error for a definition or weights file that cannot be opened for reading.
 [[noreturn]] void end_with_missing_file(const char *file_name);
 

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "formatted_input.h"
+#include "generator.h"
 #include "network_state.h"
 #include "platform.h"
 
@@ -141,7 +142,7 @@ bool read_definition(text_input &in, const char *file_name, char *message, field
 
 float random_weight() {
     const float range = 1.0f;
-    const int x = platform::next_random() % 1000;
+    const int x = next_random() % 1000;
     // The divisor is 500.5, not 500: the values run from -1 up to just under
     // 1 in steps of 1/500.5, and zero is never drawn. Rounded once to float.
     const auto wide_range = static_cast<extended>(range);
@@ -178,12 +179,18 @@ void init() {
     }
     text_input in{infile};
     char message[definition_message_capacity];
-    if (!read_definition(in, file_name, message)) {
+    const bool read = read_definition(in, file_name, message);
+    platform::close_file(infile);
+    // A read that failed (a folder, a device error) ended the input early;
+    // whatever the reader made of the rest is beside the point.
+    if (in.read_failed) {
+        end_with_missing_file(file_name);
+    }
+    if (!read) {
         end_with_error(message);
     }
-    platform::close_file(infile);
 
-    platform::seed_generator(static_cast<unsigned>(platform::calendar_seconds() & 0xFFFF));
+    seed_generator(static_cast<unsigned>(platform::calendar_seconds() & 0xFFFF));
     draw_initial_weights();
     // old_weight_diff holds zeros from the start and nothing has written it,
     // so the first update carries no momentum.

@@ -62,8 +62,13 @@ int run(int argc, char **argv) {
     if (read_answer()) {
         print_weights();
     }
+    // Output that never arrived (a full disk, a closed terminal) is no normal
+    // end: neither the closing line nor status 0 would be true.
+    if (!check_standard_output()) {
+        return 1;
+    }
     end_msg();
-    return 0;
+    return check_standard_output() ? 0 : 1;
 }
 
 } // namespace kerno

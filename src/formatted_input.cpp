@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "text_mode.h"
+
 namespace kerno {
 
 namespace {
@@ -24,7 +26,11 @@ int take(text_input &in) {
     if (in.end_reached) {
         return platform::end_of_stream;
     }
-    int c = platform::read_byte(in.source);
+    int c = in.text_file ? read_text_character(in.source) : platform::read_byte(in.source);
+    if (c == platform::read_failed) {
+        in.read_failed = true;
+        c = platform::end_of_stream;
+    }
     if (c == platform::end_of_stream) {
         in.end_reached = true;
     } else {
@@ -158,6 +164,10 @@ float convert(const char *prefix, char *digits, int count, bool dropped_nonzero,
 
 bool is_white_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int read_character(text_input &in) {
+    return take(in);
 }
 
 void skip_white_space(text_input &in) {

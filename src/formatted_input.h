@@ -16,6 +16,9 @@ struct text_input {
     int pushed_back = -1;     // the one character of look-ahead, or -1
     bool end_reached = false; // the end-of-file indicator
     long long offset = 0;     // characters taken and kept so far: where the next one is
+    bool text_file = true;    // a file in DOS text mode; false for standard input,
+                              // whose bytes are taken as they come
+    bool read_failed = false; // the input stopped at a failed read, not at its end
 };
 
 // White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.
@@ -36,6 +39,9 @@ bool read_real(text_input &in, float &value);
 // whole word's length (so a result >= capacity means the word was cut), or
 // -1 when the input ended before a word, leaving buffer as it was.
 long long read_word(text_input &in, char *buffer, std::size_t capacity);
+
+// The next character, or platform::end_of_stream (after a failed read too).
+int read_character(text_input &in);
 
 // Skips any amount of white space, including none (the blank of "%f ").
 void skip_white_space(text_input &in);

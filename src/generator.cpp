@@ -1,12 +1,11 @@
-// The 15-bit pseudo-random generator of the platform layer, shared by the real
-// and the scripted platform so that a seed draws the same weights everywhere:
-// the portable linear congruential generator of the C standard's example,
-// state = state * 1103515245 + 12345 (mod 2^32), yielding bits 16 to 30.
-#include "platform.h"
+// The 15-bit pseudo-random generator: the portable linear congruential
+// generator of the C standard's example, state = state * 1103515245 + 12345
+// (mod 2^32), yielding bits 16 to 30.
+#include "generator.h"
 
 #include <cstdint>
 
-namespace kerno::platform {
+namespace kerno {
 
 namespace {
 std::uint32_t generator_state = 1;
@@ -21,4 +20,4 @@ int next_random() {
     return static_cast<int>((generator_state >> 16) & 0x7FFFu);
 }
 
-} // namespace kerno::platform
+} // namespace kerno

@@ -1,5 +1,5 @@
-// The thin platform layer: console, text files in DOS text mode, clock,
-// 15-bit generator, pauses and the end of the program. The engine touches the
+// The thin platform layer: console, files as bytes, clock, pauses and the end
+// of the program; only what differs between machines. The engine touches the
 // outside world only through these functions; the real program links
 // platform_posix.cpp, the tests and fuzz targets link a scripted fake.
 #pragma once
@@ -8,43 +8,81 @@
 
 namespace kerno::platform {
 
-// An open stream: a text file, or standard input. Opaque to the engine.
+// An open stream: a file, or standard input or output. Opaque to the engine.
 struct stream;
 
-// Value returned by read_byte at the end of a stream.
+// Returned by read_byte at the end of a stream, and when a read failed (a
+// folder, a device error): a failed read is never the end of the file.
 inline constexpr int end_of_stream = -1;
+inline constexpr int read_failed = -2;
+
+// Files open at once, besides standard input and output. kerno holds one at a
+// time; kernotool holds a definition twice (its text and the reader). An open
+// beyond the limit fails as a file that cannot be opened.
+inline constexpr int open_file_limit = 2;
 
 // ---- console ----
 // Writes to standard output and flushes at once, so that every prompt is on the
 // screen before the answer is read and every message before a pause.
 void write_console(const char *text, std::size_t length);
-// Standard input as a byte stream (no text-mode translation).
+// Writes to the error stream, unbuffered.
+void write_error_console(const char *text, std::size_t length);
+// Flushes standard output; false when anything written to it, by
+// write_console, by a file stream on it or by the C library, failed to arrive.
+bool standard_output_complete();
+// Standard input as a byte stream.
 stream *console_input();
 
-// ---- text files (DOS text mode) ----
-// Reading drops carriage returns and treats a byte 26 (Ctrl-Z) as the end of
-// the file. Writing stores every line break as CR LF.
-// Both return nullptr when the file cannot be opened.
-stream *open_for_reading(const char *name);
-stream *open_for_writing(const char *name);
-// Standard output as a text file of its own (line breaks stored as CR LF),
-// for writing a weights file to a pipe or a redirection without reopening
-// it by name. Closing it flushes it and reports write errors; it stays open.
-stream *standard_output_as_file();
-// Next byte (0..255) or end_of_stream.
-int read_byte(stream *from);
-// Returns false once any write to this stream has failed.
-bool write_text(stream *to, const char *text, std::size_t length);
-// Closes a file stream. For a written file: true only when every byte reached
-// the file (buffers flushed, no write error, close succeeded).
-bool close_file(stream *file);
+// ---- files, as bytes ----
+// The host's line end, which a text file stores for each line break: "\n" on
+// POSIX systems, "\r\n" where the text mode stores CR LF.
+const char *line_end();
 
-// ---- clock and generator ----
+// nullptr when the file cannot be opened.
+stream *open_for_reading(const char *name);
+// Next byte (0..255), end_of_stream or read_failed.
+int read_byte(stream *from);
+// Closes a stream opened for reading.
+void close_file(stream *file);
+
+// Whether name is the object standard input reads from (a terminal, which
+// takes input and output alike, excepted): writing it would overwrite the
+// answers still to be read.
+bool is_standard_input(const char *name);
+
+// Opens name to be written whole. A regular file, or a name that does not
+// exist yet, is written to a new temporary file in the same folder, which
+// finish_writing puts in place by a rename: until then the old file is as it
+// was, and a reader sees the old file or the new one, never a mix. The new
+// file keeps the old one's permissions (and owner where allowed); a symbolic
+// link stays a link and the file it points to is replaced. The file that
+// standard output holds is written through standard output, never reopened by
+// name; any other target (a device, a FIFO) is written directly. nullptr when
+// the file cannot be opened or created.
+stream *open_for_replacing(const char *name);
+// Standard output as a file of its own, written through the open stream.
+stream *standard_output_as_file();
+// Returns false once any write to this stream has failed.
+bool write_bytes(stream *to, const char *bytes, std::size_t length);
+
+enum class write_end {
+    // Every byte is in the file: flushed, synced and renamed into place.
+    complete,
+    // A write failed. A replaced file is as it was; a device written directly
+    // got part of the bytes.
+    failed,
+    // As failed, for want of room on the disk beside an existing old file
+    // (which an in-place write might have had).
+    no_room_old_file_kept,
+};
+// Ends writing: flushes and syncs, then renames the temporary file over the
+// target. On any failure the temporary file is removed and an old file under
+// the name stays byte for byte. Standard output stays open.
+write_end finish_writing(stream *file);
+
+// ---- clock ----
 // Calendar time in whole seconds.
 long long calendar_seconds();
-// 15-bit pseudo-random generator: seeded with 16 bits, yields 0..32767.
-void seed_generator(unsigned seed);
-int next_random();
 
 // ---- pauses and the end ----
 void pause_seconds(int seconds);

@@ -9,6 +9,7 @@
 #include "formatted_input.h"
 #include "network_state.h"
 #include "platform.h"
+#include "text_mode.h"
 
 namespace kerno {
 
@@ -34,8 +35,22 @@ void for_each_weight_in_file_order(Visit visit, Between between_blocks) {
 
 void write_string(platform::stream *outfile, const char *text, int length) {
     if (length > 0) {
-        platform::write_text(outfile, text, static_cast<std::size_t>(length));
+        write_text(outfile, text, static_cast<std::size_t>(length));
     }
+}
+
+// Every write is checked where it ends: a stream remembers its first failed
+// write, and finishing it reports that before anything is put in place.
+platform::write_end write_and_finish(platform::stream *outfile) {
+    for_each_weight_in_file_order(
+        [outfile](float &weight) {
+            char text[64]; // "%f " of any float fits: at most 48 characters
+            write_string(outfile, text,
+                         std::snprintf(text, sizeof text, "%f ", static_cast<double>(weight)));
+        },
+        [outfile] { write_text(outfile, "\n\n", 2); });
+    write_text(outfile, "\n", 1);
+    return platform::finish_writing(outfile);
 }
 
 } // namespace
@@ -56,29 +71,30 @@ bool load_weights(const char *fname) {
         },
         [] {});
     platform::close_file(infile);
-    return true;
+    return !in.read_failed;
 }
 
 save_result save_weights(const char *fname) {
-    platform::stream *outfile = platform::open_for_writing(fname);
+    if (platform::is_standard_input(fname)) {
+        return save_result::standard_input;
+    }
+    platform::stream *outfile = platform::open_for_replacing(fname);
     if (outfile == nullptr) {
         return save_result::cannot_open;
     }
-    return write_weights(outfile) ? save_result::saved : save_result::incomplete;
+    switch (write_and_finish(outfile)) {
+    case platform::write_end::complete:
+        return save_result::saved;
+    case platform::write_end::no_room_old_file_kept:
+        return save_result::no_room_old_file_kept;
+    case platform::write_end::failed:
+        break;
+    }
+    return save_result::incomplete;
 }
 
 bool write_weights(platform::stream *outfile) {
-    for_each_weight_in_file_order(
-        [outfile](float &weight) {
-            char text[64]; // "%f " of any float fits: at most 47 characters
-            write_string(outfile, text,
-                         std::snprintf(text, sizeof text, "%f ", static_cast<double>(weight)));
-        },
-        [outfile] { platform::write_text(outfile, "\n\n", 2); });
-    platform::write_text(outfile, "\n", 1);
-    // A full disk or a device error shows up as a failed write or close; the
-    // file is then incomplete, and the run must not report success.
-    return platform::close_file(outfile);
+    return write_and_finish(outfile) == platform::write_end::complete;
 }
 
 void get_weights() {
@@ -101,6 +117,13 @@ void print_weights() {
         end_with_error("Cannot open the file \"", fname, "\" for writing\n\n");
     case save_result::incomplete:
         end_with_error("Cannot write the weights completely to the file \"", fname, "\"\n\n");
+    case save_result::no_room_old_file_kept:
+        end_with_error("There is no room on the disk for the new weights file \"", fname,
+                       "\"; the old file was kept\n\n");
+    case save_result::standard_input:
+        end_with_error("The file \"", fname,
+                       "\" is the program's standard input; saving would overwrite the "
+                       "answers\n\n");
     }
 }
 

@@ -18,8 +18,10 @@ struct stream {
     std::size_t position = 0;
     bool writing = false;
     bool console = false;
+    bool standard_output = false;
+    bool open = true;
     bool failed = false;
-    bool at_end = false;
+    bool no_room = false;
 };
 
 } // namespace kerno::platform
@@ -28,14 +30,19 @@ namespace kerno::fake {
 namespace {
 struct world {
     std::map<std::string, std::string> files;
+    std::map<std::string, std::size_t> readable; // bytes before reads fail
     std::set<std::string> unwritable;
     std::map<std::string, std::size_t> disk_room;
+    std::string line_end = "\n";
+    std::string standard_input_file;
     platform::stream console_in;
     std::string console_out;
+    std::string error_out;
+    bool console_out_fails = false;
     long long clock = 0;
     bool echo = false;
     std::vector<int> pauses;
-    std::vector<std::unique_ptr<platform::stream>> open_files;
+    std::vector<std::unique_ptr<platform::stream>> streams;
 };
 
 world &the_world() {
@@ -57,14 +64,48 @@ void set_file(const std::string &name, const std::string &bytes) {
 bool has_file(const std::string &name) {
     return the_world().files.count(name) != 0;
 }
+std::vector<std::string> file_names() {
+    std::vector<std::string> names;
+    for (const auto &[name, bytes] : the_world().files) {
+        names.push_back(name);
+    }
+    return names;
+}
 std::string file(const std::string &name) {
     return the_world().files.at(name);
+}
+void set_folder(const std::string &name) {
+    the_world().files[name].clear();
+    the_world().readable[name] = 0;
+    the_world().unwritable.insert(name);
+}
+void fail_reading_after(const std::string &name, std::size_t bytes) {
+    the_world().readable[name] = bytes;
 }
 void refuse_writing(const std::string &name) {
     the_world().unwritable.insert(name);
 }
 void fill_disk_after(const std::string &name, std::size_t room) {
     the_world().disk_room[name] = room;
+}
+void set_line_end(const std::string &line_end) {
+    the_world().line_end = line_end;
+}
+void set_standard_input_file(const std::string &name) {
+    the_world().standard_input_file = name;
+}
+void fail_console_output() {
+    the_world().console_out_fails = true;
+}
+const std::string &error_output() {
+    return the_world().error_out;
+}
+int open_files() {
+    int open = 0;
+    for (const auto &each : the_world().streams) {
+        open += each->open && !each->standard_output ? 1 : 0;
+    }
+    return open;
 }
 void set_console_input(const std::string &text) {
     the_world().console_in = platform::stream{};
@@ -105,12 +146,42 @@ namespace kerno::platform {
 
 using fake::the_world;
 
+namespace {
+// A new stream, or nullptr when open_file_limit files are open already
+// (standard output is not a file that counts).
+stream *new_stream(const char *name, bool writing, bool standard_output = false) {
+    if (!standard_output && fake::open_files() >= open_file_limit) {
+        return nullptr;
+    }
+    auto opened = std::make_unique<stream>();
+    opened->name = name;
+    opened->writing = writing;
+    opened->standard_output = standard_output;
+    the_world().streams.push_back(std::move(opened));
+    return the_world().streams.back().get();
+}
+} // namespace
+
 void write_console(const char *text, std::size_t length) {
-    the_world().console_out.append(text, length);
+    if (!the_world().console_out_fails) {
+        the_world().console_out.append(text, length);
+    }
+}
+
+void write_error_console(const char *text, std::size_t length) {
+    the_world().error_out.append(text, length);
+}
+
+bool standard_output_complete() {
+    return !the_world().console_out_fails;
 }
 
 stream *console_input() {
     return &the_world().console_in;
+}
+
+const char *line_end() {
+    return the_world().line_end.c_str();
 }
 
 stream *open_for_reading(const char *name) {
@@ -118,73 +189,77 @@ stream *open_for_reading(const char *name) {
     if (found == the_world().files.end()) {
         return nullptr;
     }
-    auto opened = std::make_unique<stream>();
-    opened->name = name;
-    opened->bytes = found->second;
-    the_world().open_files.push_back(std::move(opened));
-    return the_world().open_files.back().get();
+    stream *opened = new_stream(name, false);
+    if (opened != nullptr) {
+        opened->bytes = found->second;
+    }
+    return opened;
+}
+
+int read_byte(stream *from) {
+    auto readable = the_world().readable.find(from->name);
+    if (!from->console && readable != the_world().readable.end() &&
+        from->position >= readable->second) {
+        return read_failed;
+    }
+    if (from->position >= from->bytes.size()) {
+        return end_of_stream;
+    }
+    const int c = static_cast<unsigned char>(from->bytes[from->position++]);
+    if (from->console && the_world().echo) {
+        the_world().console_out.push_back(static_cast<char>(c));
+    }
+    return c;
+}
+
+void close_file(stream *file) {
+    file->open = false;
+}
+
+bool is_standard_input(const char *name) {
+    return !the_world().standard_input_file.empty() && the_world().standard_input_file == name;
+}
+
+// The new bytes stay with the stream until finish_writing puts them in place,
+// as the real platform's temporary file does.
+stream *open_for_replacing(const char *name) {
+    if (the_world().unwritable.count(name) != 0) {
+        return nullptr;
+    }
+    return new_stream(name, true);
 }
 
 // Standard output as a file: its bytes go to the file "<standard output>".
 stream *standard_output_as_file() {
-    return open_for_writing("<standard output>");
+    return new_stream("<standard output>", true, true);
 }
 
-stream *open_for_writing(const char *name) {
-    if (the_world().unwritable.count(name) != 0) {
-        return nullptr;
+bool write_bytes(stream *to, const char *bytes, std::size_t length) {
+    if (to->failed) {
+        return false;
     }
-    the_world().files[name].clear();
-    auto opened = std::make_unique<stream>();
-    opened->name = name;
-    opened->writing = true;
-    the_world().open_files.push_back(std::move(opened));
-    return the_world().open_files.back().get();
-}
-
-int read_byte(stream *from) {
-    while (!from->at_end) {
-        if (from->position >= from->bytes.size()) {
-            from->at_end = true;
-            break;
-        }
-        int c = static_cast<unsigned char>(from->bytes[from->position++]);
-        if (from->console) {
-            if (the_world().echo) {
-                the_world().console_out.push_back(static_cast<char>(c));
-            }
-            return c;
-        }
-        if (c == '\r') {
-            continue; // DOS text mode drops carriage returns
-        }
-        if (c == 26) {
-            from->at_end = true; // and ends the file at Ctrl-Z
-            break;
-        }
-        return c;
-    }
-    return end_of_stream;
-}
-
-bool write_text(stream *to, const char *text, std::size_t length) {
-    for (std::size_t k = 0; k < length; ++k) {
-        if (text[k] == '\n') {
-            to->bytes.push_back('\r');
-        }
-        to->bytes.push_back(text[k]);
-    }
+    to->bytes.append(bytes, length);
     auto room = the_world().disk_room.find(to->name);
     if (room != the_world().disk_room.end() && to->bytes.size() > room->second) {
         to->bytes.resize(room->second);
         to->failed = true;
+        to->no_room = true;
     }
-    the_world().files[to->name] = to->bytes;
+    if (to->standard_output) {
+        the_world().files[to->name] = to->bytes; // no replacement: written as it goes
+    }
     return !to->failed;
 }
 
-bool close_file(stream *file) {
-    return !file->failed;
+write_end finish_writing(stream *file) {
+    file->open = false;
+    if (!file->failed) {
+        the_world().files[file->name] = file->bytes;
+        return write_end::complete;
+    }
+    return file->no_room && the_world().files.count(file->name) != 0
+               ? write_end::no_room_old_file_kept
+               : write_end::failed;
 }
 
 long long calendar_seconds() {

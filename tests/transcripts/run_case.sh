@@ -7,7 +7,8 @@
 #   expected.out    the exact standard output
 #   expected.status the exit status
 #   expected.files/ files the run must leave in the scratch folder, byte for byte
-# The run happens in a scratch folder with the pauses skipped.
+# The run happens in a scratch folder with the pauses skipped; any other file
+# it leaves there (a temporary file of a save) fails the case.
 set -u
 program=$1
 case_dir=$2
@@ -42,5 +43,14 @@ if [ -d "$case_dir/expected.files" ]; then
             failed=1
         fi
     done
+fi
+left=$(cd "$scratch" && find . -mindepth 1 ! -name .stdout | sort)
+known=$( { [ -d "$case_dir/files" ] && (cd "$case_dir/files" && find . -mindepth 1)
+           [ -d "$case_dir/expected.files" ] && (cd "$case_dir/expected.files" && find . -mindepth 1)
+         } | sort -u)
+extra=$(comm -23 <(echo "$left") <(echo "$known"))
+if [ -n "$extra" ]; then
+    echo "$name: the run left behind: $extra"
+    failed=1
 fi
 exit $failed

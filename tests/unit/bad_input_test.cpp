@@ -100,9 +100,37 @@ std::vector<bad_input> all_cases() {
         {"NaN and infinity weights", good, "y in.wts n", "nan -inf infinity NAN 1e999 0 0 0", ""},
         {"save refused (directory, missing folder, read-only file)", good, "y in.wts y out.wts",
          "0 0 0 0 0 0 0 0", "Cannot open the file \"out.wts\" for writing", save_target::refused},
-        {"save to a full device", good, "y in.wts y out.wts", "0 0 0 0 0 0 0 0",
-         "Cannot write the weights completely to the file \"out.wts\"",
+        // The new file is written beside the old one: where that needs more
+        // room than the disk has, the old file is what the user keeps.
+        {"save over a file on a full disk", good, "y in.wts y out.wts", "0 0 0 0 0 0 0 0",
+         "There is no room on the disk for the new weights file \"out.wts\"; the old file was "
+         "kept",
          save_target::full_after_ten_bytes},
+        {"save of a new file to a full disk", good, "y in.wts y new.wts", "0 0 0 0 0 0 0 0",
+         "Cannot write the weights completely to the file \"new.wts\"",
+         save_target::full_after_ten_bytes},
+        {"save to the program's standard input", good, "y in.wts y answers", "0 0 0 0 0 0 0 0",
+         "The file \"answers\" is the program's standard input; saving would overwrite the "
+         "answers"},
+        {"NUL in the name to save to", good, std::string("y in.wts y out\0.wts", 19),
+         "0 0 0 0 0 0 0 0", "The file name holds a NUL character, which no file name can hold"},
+        {"NUL in the definition's name", "", std::string("net\0x", 5), "",
+         "The file name holds a NUL character, which no file name can hold", save_target::writable,
+         true},
+        // A read that fails is never the end of the file: no random weights
+        // pass for loaded ones, no empty definition for a real one.
+        {"weights file is a folder", good, "y folder n", "",
+         "The file \"folder\" does not exist in the current directory"},
+        {"definition is a folder", "", "folder n n", "",
+         "The file \"folder\" does not exist in the current directory", save_target::writable,
+         true},
+        // The reader stops inside the patterns; the failed read, not the
+        // short pattern block, is what the user is told.
+        {"device error inside the definition", "", "damaged.net n n", "",
+         "The file \"damaged.net\" does not exist in the current directory", save_target::writable,
+         true},
+        {"device error inside the weights file", good, "y damaged.wts n", "",
+         "The file \"damaged.wts\" does not exist in the current directory"},
     };
     const std::vector<bad_input> fields = header_field_cases();
     cases.insert(cases.end(), fields.begin(), fields.end());
@@ -116,10 +144,17 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
         fake::set_file("net", c.definition);
         fake::set_file("in.wts", c.weights);
         fake::set_file("out.wts", "earlier weights");
+        fake::set_folder("folder");
+        fake::set_file("damaged.net", good);
+        fake::fail_reading_after("damaged.net", 22); // inside the input patterns
+        fake::set_file("damaged.wts", "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5");
+        fake::fail_reading_after("damaged.wts", 10); // inside the third weight
+        fake::set_standard_input_file("answers");
         if (c.save == save_target::refused) {
             fake::refuse_writing("out.wts");
         } else if (c.save == save_target::full_after_ten_bytes) {
             fake::fill_disk_after("out.wts", 10);
+            fake::fill_disk_after("new.wts", 10);
         }
         fake::set_console_input(c.own_definition_name ? c.answers : "net " + c.answers);
         const int status = fake::run_program({});
@@ -136,9 +171,15 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
             EXPECT_FALSE(contains(out, "fi12002"));
             EXPECT_EQ(fake::pauses(), std::vector<int>{5});
         }
-        if (c.save == save_target::refused) {
+        if (status != 0) {
+            // Whatever failed, the old file is as it was and nothing new is
+            // left behind.
             EXPECT_EQ(fake::file("out.wts"), "earlier weights");
+            EXPECT_EQ(fake::file_names(),
+                      (std::vector<std::string>{"damaged.net", "damaged.wts", "folder", "in.wts",
+                                                "net", "out.wts"}));
         }
+        EXPECT_EQ(fake::open_files(), 0);
     }
 }
 

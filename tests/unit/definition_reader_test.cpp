@@ -7,6 +7,7 @@
 #include <set>
 
 #include "definition_reader.h"
+#include "generator.h"
 #include "network_state.h"
 #include "platform.h"
 #include "run_helpers.h"
@@ -140,9 +141,9 @@ TEST(DefinitionReader, EmptyLayersAndNoExamplesAreAccepted) {
 // The generator is the C standard's example LCG; with seed 1 its first outputs
 // are 16838 5758 10113 17515 31051.
 TEST(RandomWeights, GeneratorGoldenSequence) {
-    platform::seed_generator(1);
+    seed_generator(1);
     for (int expected : {16838, 5758, 10113, 17515, 31051}) {
-        EXPECT_EQ(platform::next_random(), expected);
+        EXPECT_EQ(next_random(), expected);
     }
 }
 
@@ -169,7 +170,7 @@ TEST(RandomWeights, EachDrawIsTheNearestFloatToOneOfTheThousandValues) {
     ASSERT_EQ(allowed.size(), 1000u);
     std::set<std::uint32_t> drawn;
     for (unsigned seed : {0u, 1u, 12345u, 65535u}) {
-        platform::seed_generator(seed);
+        seed_generator(seed);
         for (int k = 0; k < 20000; ++k) {
             const float weight = random_weight();
             ASSERT_EQ(allowed.count(bits(weight)), 1u) << std::hexfloat << weight;
@@ -195,7 +196,7 @@ TEST(RandomWeights, DrawnRowByRowAndRepeatableWithinASecond) {
     // The order: input rows by hidden columns, then hidden rows by output
     // columns. No training ran (no examples), so the weights are as drawn
     // and moved once by a zero gradient: unchanged.
-    platform::seed_generator(70000 & 0xFFFF);
+    seed_generator(70000 & 0xFFFF);
     const int order[][2] = {{0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4},
                             {2, 5}, {2, 6}, {3, 5}, {3, 6}, {4, 5}, {4, 6}};
     for (const auto &cell : order) {

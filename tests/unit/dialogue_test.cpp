@@ -95,5 +95,31 @@ TEST(Dialogue, LongestFileNameIsUsedWhole) {
     EXPECT_TRUE(contains(fake::console_output(), "fi12002\n"));
 }
 
+// Output that never arrived (standard output on a full disk) ends every run
+// with status 1 and a message on the error stream: the normal end neither
+// claims success nor waits, and a fatal end keeps its status.
+TEST(Dialogue, StandardOutputThatCannotBeWrittenEndsWithStatusOne) {
+    struct lost_output {
+        const char *name;
+        const char *answers;
+        std::vector<int> pauses;
+    };
+    const lost_output cases[] = {
+        {"normal run", "n n\n", {}},
+        {"fatal error", "y missing.wts\n", {5}},
+    };
+    for (const lost_output &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        fake::set_file("net", untrained);
+        fake::set_console_input(std::string("net ") + c.answers);
+        fake::fail_console_output();
+        EXPECT_EQ(fake::run_program({}), 1);
+        EXPECT_EQ(fake::error_output(),
+                  "\n\nERROR: The output could not be written completely\n\n");
+        EXPECT_EQ(fake::pauses(), c.pauses);
+    }
+}
+
 } // namespace
 } // namespace kerno

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "generator.h"
 #include "literal_learning.h"
 #include "network_state.h"
 #include "platform.h"
@@ -84,7 +85,7 @@ struct network {
 
 // Values from the platform's generator: reals in [-1, 1), or 0 and 1.
 float draw(patterns kind) {
-    const int r = platform::next_random();
+    const int r = next_random();
     switch (kind) {
     case patterns::binary:
         return static_cast<float>(r % 2);
@@ -97,7 +98,7 @@ float draw(patterns kind) {
 
 void set_up(const network &net) {
     fake::reset();
-    platform::seed_generator(4242);
+    seed_generator(4242);
     first_node_in_input = net.input[0];
     last_node_in_input = net.input[1];
     first_node_in_hidden = net.hidden[0];
@@ -110,7 +111,7 @@ void set_up(const network &net) {
             i[e][n] = draw(net.kind);
         }
         for (int n = net.output[0]; n <= net.output[1]; ++n) {
-            t[e][n] = static_cast<float>(platform::next_random() % 2);
+            t[e][n] = static_cast<float>(next_random() % 2);
         }
     }
     // One non-finite input per network, so that a NaN does not hide what an

@@ -25,9 +25,23 @@ TEST(WeightsFile, LoadsAndSavesInTheFileOrder) {
     EXPECT_EQ(w[2][4], 0.4f);
     EXPECT_EQ(w[3][5], 0.5f);
     EXPECT_EQ(w[4][5], 0.6f);
-    // Three lines in DOS text mode; every value followed by a blank.
+    // Three lines with the host's line ends; every value followed by a blank.
     EXPECT_EQ(fake::file("out.wts"),
-              "0.100000 0.200000 0.300000 0.400000 \r\n\r\n0.500000 0.600000 \r\n");
+              "0.100000 0.200000 0.300000 0.400000 \n\n0.500000 0.600000 \n");
+}
+
+TEST(WeightsFile, WritesTheHostsLineEnds) {
+    for (const char *line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
+        fake::reset();
+        fake::set_line_end(line_end);
+        fake::set_file("net", "1 1 2 2 3 3 1 test 0");
+        fake::set_file("in.wts", "0.5 \r\n\r\n-0.25 \r\n");
+        fake::set_console_input("net y in.wts y out.wts\n");
+        ASSERT_EQ(fake::run_program({}), 0);
+        const std::string end = line_end;
+        EXPECT_EQ(fake::file("out.wts"), "0.500000 " + end + end + "-0.250000 " + end);
+    }
 }
 
 TEST(WeightsFile, ReadsTheSameWhateverTheLayout) {
@@ -73,7 +87,7 @@ TEST(WeightsFile, ShortOrMalformedFilesLeaveTheRestAsDrawn) {
 
 TEST(WeightsFile, EmptyHiddenRangeWritesThreeLineBreaks) {
     ASSERT_EQ(run_definition("1 2 4 3 5 5 0 test", "n y out.wts\n"), 0);
-    EXPECT_EQ(fake::file("out.wts"), "\r\n\r\n\r\n");
+    EXPECT_EQ(fake::file("out.wts"), "\n\n\n");
 }
 
 // Saves that fail (a file that cannot be opened, a full disk) are rows of the

@@ -27,8 +27,8 @@ std::string text_as_read(const std::string &path) {
     std::string text;
     platform::stream *file = platform::open_for_reading(path.c_str());
     if (file != nullptr) {
-        for (int c = platform::read_byte(file); c != platform::end_of_stream;
-             c = platform::read_byte(file)) {
+        text_input in{file};
+        for (int c = read_character(in); c != platform::end_of_stream; c = read_character(in)) {
             text.push_back(static_cast<char>(c));
         }
         platform::close_file(file);

@@ -13,6 +13,7 @@
 #include "definition_check.h"
 #include "definition_reader.h"
 #include "export_c.h"
+#include "generator.h"
 #include "network_state.h"
 #include "platform.h"
 #include "training_loop.h"
@@ -188,7 +189,7 @@ int run_weights(const std::vector<std::string> &arguments) {
     if (!load_definition(path, status)) {
         return status;
     }
-    platform::seed_generator(static_cast<unsigned>(seed));
+    seed_generator(static_cast<unsigned>(seed));
     draw_initial_weights();
     // The same writer as kerno's, so the layout and line breaks are the same.
     if (!write_weights(platform::standard_output_as_file())) {

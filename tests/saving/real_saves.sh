@@ -1,0 +1,209 @@
+#!/bin/bash
+# Saves of the real program where the fault is real: a file-size limit (the
+# signal ignored and not), a full disk (a small tmpfs in a private mount
+# namespace), concurrent saves, redirected standard input and output, links
+# and permissions. Each checks the old file byte for byte, the exit status,
+# the message and that nothing is left behind.
+#   real_saves.sh PROGRAM SCENARIO
+# Exit status 77 means the machine does not allow the scenario (skipped).
+set -u
+program=$1
+scenario=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+export KERNO_NO_PAUSE=1
+
+fail() {
+    echo "$scenario: $*"
+    exit 1
+}
+# 200 weights of about ten characters: more than the 1024 bytes of ulimit -f 1.
+printf '0 9 10 19 20 29 1 test\n0 0 0 0 0 0 0 0 0 0\n' > big.net
+# Input 0, hidden 1, output 2: two weights, loaded from a file and saved.
+printf '0 0 1 1 2 2 1 test 0\n' > small.net
+awk 'BEGIN { for (k = 0; k < 900; ++k) printf "0.123456 "; print "" }' > old.wts
+cp old.wts old.expected
+
+# Files other than the ones named: a temporary file left behind.
+check_nothing_left() {
+    local left
+    left=$(ls -A | grep -v -x -F -e big.net -e small.net -e old.wts -e old.expected -e out.txt \
+                                -e err.txt "$@")
+    [ -z "$left" ] || fail "left behind: $left"
+}
+check_old_file_kept() {
+    cmp -s old.wts old.expected || fail "the old file changed"
+}
+check_message() {
+    grep -q -F "$1" out.txt || fail "no message \"$1\" in: $(tail -c 300 out.txt)"
+    ! grep -q fi12002 out.txt || fail "a failed save claimed a normal end"
+}
+
+case $scenario in
+file_size_limit_killed)
+    # Killed part-way by SIGXFSZ: the program sees nothing, and the old file
+    # must still be whole. Only the temporary file may remain after a kill.
+    (ulimit -f 1; printf 'big.net n y old.wts\n' | "$program" > out.txt)
+    status=$?
+    [ "$status" -gt 128 ] || fail "exit status $status, expected death by a signal"
+    grep -q 'file to write weights to $' out.txt || fail "killed before the save"
+    check_old_file_kept
+    rm -f .old.wts.??????
+    check_nothing_left
+    ;;
+file_size_limit_ignored)
+    (trap '' XFSZ; ulimit -f 1; printf 'big.net n y old.wts\n' | "$program" > out.txt)
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    check_message 'ERROR: Cannot write the weights completely to the file "old.wts"'
+    check_old_file_kept
+    check_nothing_left
+    ;;
+full_disk)
+    # 8 KiB of tmpfs: the old file takes both pages, so its replacement finds
+    # no room, though writing over the old file in place would have fitted.
+    if ! unshare -rm true 2> /dev/null && ! unshare -m true 2> /dev/null; then
+        echo "$scenario: skipped: no right to make a private mount namespace here"
+        exit 77
+    fi
+    mkdir disk
+    head -c 5000 old.wts > disk/old.wts
+    cp disk/old.wts disk.expected
+    export program
+    unshare_flags=-rm
+    unshare -rm true 2> /dev/null || unshare_flags=-m
+    unshare $unshare_flags sh -c '
+        cp disk/old.wts kept.wts
+        mount -t tmpfs -o size=8k tmpfs disk || exit 77
+        cp kept.wts disk/old.wts && rm kept.wts || exit 77
+        printf "big.net n y disk/old.wts\n" | "$program" > out.txt
+        echo $? > status.txt
+        cmp -s disk/old.wts disk.expected || echo "the old file changed" >> problems.txt
+        ls -A disk | grep -v -x old.wts >> problems.txt
+        exit 0'
+    [ $? = 77 ] && { echo "$scenario: skipped: tmpfs cannot be mounted here"; exit 77; }
+    [ "$(cat status.txt)" = 1 ] || fail "exit status $(cat status.txt), expected 1"
+    [ ! -s problems.txt ] || fail "$(cat problems.txt)"
+    check_message 'ERROR: There is no room on the disk for the new weights file "disk/old.wts"; the old file was kept'
+    ;;
+concurrent_saves)
+    # Each run loads its own weights and saves them to one file: the survivor
+    # is one run's file whole. A reader at the same time sees a whole file.
+    # Files of different lengths, so that one written over the other in
+    # place would show the longer one's tail.
+    printf -- '-0.25 \n\n-0.5 \n' > a.wts
+    printf '0.75 \n\n1.5 \n' > b.wts
+    for round in $(seq 1 20); do
+        printf 'small.net y a.wts y old.wts\n' | "$program" > /dev/null &
+        printf 'small.net y b.wts y old.wts\n' | "$program" > /dev/null &
+        printf 'small.net y old.wts n\n' | "$program" > read.txt &
+        wait
+        case $(cat old.wts) in
+        "$(printf -- '-0.250000 \n\n-0.500000 ')" | "$(printf '0.750000 \n\n1.500000 ')") ;;
+        *) fail "round $round left a mixed file: $(od -c old.wts | head -5)" ;;
+        esac
+        # The output of the old file or of one of the new ones, never of
+        # random weights (an empty or mixed file).
+        grep -q -x -E '(0\.515427|0\.437824|0\.679179) ' read.txt \
+            || fail "round $round: the reader saw no whole file: $(tail -c 200 read.txt)"
+    done
+    rm -f a.wts b.wts read.txt old.wts
+    cp old.expected old.wts
+    check_nothing_left
+    ;;
+appended_standard_output)
+    # A save to the file that standard output holds (opened with >>) goes
+    # through the open stream: the log keeps its first line and gains both.
+    echo 'earlier line' > out.txt
+    printf 'small.net y old.wts y /dev/stdout\n' | "$program" >> out.txt
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ "$(head -1 out.txt)" = 'earlier line' ] || fail "the log was truncated"
+    grep -q '^0.123456 $' out.txt || fail "no weights in the log"
+    tail -c 8 out.txt | grep -q -x fi12002 || fail "no closing line"
+    check_old_file_kept
+    check_nothing_left
+    ;;
+standard_input_refused)
+    printf 'small.net n y answers.txt\n' > answers.txt
+    cp answers.txt answers.expected
+    "$program" < answers.txt > out.txt
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    check_message "ERROR: The file \"answers.txt\" is the program's standard input"
+    cmp -s answers.txt answers.expected || fail "the answers file changed"
+    check_nothing_left -e answers.txt -e answers.expected
+    ;;
+kept_permissions_and_links)
+    # The mode bits survive the rename; a link stays a link, in this folder or
+    # another, and even when it points to no file yet; devices and FIFOs are
+    # written as they are.
+    mkdir sub
+    cp old.wts sub/target.wts
+    chmod 640 old.wts sub/target.wts
+    ln -s sub/target.wts link.wts
+    ln -s sub/new.wts dangling.wts
+    for name in old.wts link.wts dangling.wts; do
+        printf 'small.net n y %s\n' "$name" | "$program" > out.txt || fail "save to $name failed"
+    done
+    [ "$(stat -c %a old.wts sub/target.wts)" = "$(printf '640\n640')" ] \
+        || fail "modes now $(stat -c %a old.wts sub/target.wts | tr '\n' ' ')"
+    [ -L link.wts ] && [ -L dangling.wts ] || fail "a link was replaced by a file"
+    [ "$(wc -l < sub/target.wts)" = 3 ] && [ "$(wc -l < sub/new.wts)" = 3 ] \
+        || fail "the linked files do not hold the new weights"
+    umask_mode=$(printf '%o' $((0666 & ~$(umask))))
+    [ "$(stat -c %a sub/new.wts)" = "$umask_mode" ] \
+        || fail "a new file has mode $(stat -c %a sub/new.wts), expected $umask_mode"
+    [ -z "$(ls -A sub | grep -v -x -e target.wts -e new.wts)" ] || fail "left in sub: $(ls -A sub)"
+    if [ "$(id -u)" = 0 ]; then
+        # The owner too, where the process may set it.
+        chown 65534:65534 old.wts
+        printf 'small.net n y old.wts\n' | "$program" > out.txt || fail "save as root failed"
+        [ "$(stat -c %u:%g old.wts)" = 65534:65534 ] || fail "owner now $(stat -c %u:%g old.wts)"
+    fi
+    # Not a regular file: written directly, and still what it was.
+    mkfifo pipe
+    cat pipe > from_pipe.txt &
+    printf 'small.net n y pipe\n' | "$program" > out.txt || fail "save to a FIFO failed"
+    wait
+    [ -p pipe ] && [ "$(wc -l < from_pipe.txt)" = 3 ] || fail "the FIFO did not carry the weights"
+    printf 'small.net n y /dev/null\n' | "$program" > out.txt || fail "save to /dev/null failed"
+    rm -rf sub link.wts dangling.wts pipe from_pipe.txt
+    cp old.expected old.wts
+    check_nothing_left
+    ;;
+read_only_file_refused)
+    # A file the user may not write is not replaced, though its folder would
+    # allow the rename. Root may write anything: run as nobody where we can.
+    chmod 444 old.wts
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        chmod 777 .
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        if ! ${as_user[@]+"${as_user[@]}"} test -x "$program" 2> /dev/null; then
+            echo "$scenario: skipped: running as root, and nobody cannot run $program"
+            exit 77
+        fi
+    fi
+    printf 'small.net n y old.wts\n' | ${as_user[@]+"${as_user[@]}"} "$program" > out.txt
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    check_message 'ERROR: Cannot open the file "old.wts" for writing'
+    check_old_file_kept
+    check_nothing_left
+    ;;
+full_standard_output)
+    # Output that never arrives is an error on the error stream, status 1.
+    printf 'small.net n n\n' | "$program" > /dev/full 2> err.txt
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q -F 'ERROR: The output could not be written completely' err.txt \
+        || fail "no message on the error stream: $(cat err.txt)"
+    check_nothing_left
+    ;;
+*)
+    fail "no such scenario"
+    ;;
+esac
+exit 0
