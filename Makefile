@@ -6,12 +6,16 @@
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
+#   make install   install the programs, man pages, manual and examples under
+#                  PREFIX (/usr/local by default); DESTDIR is honoured
+#   make package   the Debian package in build/
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = definition_reader weights_reader whole_run
+PREFIX ?= /usr/local
 
-.PHONY: all kerno test demo sanitize fuzz bench lint clean
+.PHONY: all kerno test demo install package sanitize fuzz bench lint clean
 
 all: kerno
 
@@ -27,6 +31,12 @@ test: $(BUILD)/CMakeCache.txt
 
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
+
+install: kerno
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: kerno
+	cd $(BUILD) && cpack
 
 bench: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
