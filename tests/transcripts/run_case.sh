@@ -8,6 +8,9 @@
 #   expected.status the exit status
 #   expected.files/ files the run must leave in the scratch folder, byte for byte
 # The run happens in a scratch folder with the pauses skipped.
+# For a program built for another system, KERNO_EMULATOR names the command
+# that runs it (wine), and KERNO_LINE_END=crlf says that the host's text files
+# end their lines with CR LF: a bare LF of an expected file counts as CR LF.
 set -u
 program=$1
 case_dir=$2
@@ -21,7 +24,10 @@ if [ -f "$case_dir/args" ]; then
     mapfile -t arguments < "$case_dir/args"
 fi
 
-(cd "$scratch" && KERNO_NO_PAUSE=1 "$program" "${arguments[@]}" < "$case_dir/stdin" > "$scratch/.stdout")
+runner=()
+[ -n "${KERNO_EMULATOR:-}" ] && runner=("$KERNO_EMULATOR")
+(cd "$scratch" && KERNO_NO_PAUSE=1 "${runner[@]}" "$program" "${arguments[@]}" \
+    < "$case_dir/stdin" > "$scratch/.stdout")
 status=$?
 failed=0
 if ! diff -u --label "$name/expected.out" --label "$name/actual stdout" \
@@ -34,8 +40,13 @@ if [ "$status" != "$expected_status" ]; then
     failed=1
 fi
 if [ -d "$case_dir/expected.files" ]; then
-    for expected in "$case_dir"/expected.files/*; do
-        file=$(basename "$expected")
+    for expected_file in "$case_dir"/expected.files/*; do
+        file=$(basename "$expected_file")
+        expected=$expected_file
+        if [ "${KERNO_LINE_END:-lf}" = crlf ]; then
+            expected="$scratch/.expected.$file"
+            perl -pe 's/(?<!\r)\n/\r\n/g' "$expected_file" > "$expected"
+        fi
         if ! cmp -s "$expected" "$scratch/$file"; then
             echo "$name: file $file differs from expected.files/$file"
             diff -u "$expected" "$scratch/$file" | cat -A | head -20
