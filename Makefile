@@ -8,14 +8,19 @@
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
 #   make install   install the programs, man pages, manual and examples under
 #                  PREFIX (/usr/local by default); DESTDIR is honoured
-#   make package   the Debian package in build/
+#   make package   the Debian package in build/, and the Windows zip in
+#                  build-windows/ when the MinGW-w64 compiler is there
+#   make windows   cross-compile build-windows/kerno.exe and kernotool.exe
+#   make test-windows  run the transcript and package tests of it under wine
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = definition_reader weights_reader whole_run
 PREFIX ?= /usr/local
+WINDOWS_BUILD ?= build-windows
+MINGW_CXX = x86_64-w64-mingw32-g++
 
-.PHONY: all kerno test demo install package sanitize fuzz bench lint clean
+.PHONY: all kerno test demo install package windows test-windows sanitize fuzz bench lint clean
 
 all: kerno
 
@@ -37,6 +42,21 @@ install: kerno
 
 package: kerno
 	cd $(BUILD) && cpack
+	@if command -v $(MINGW_CXX) > /dev/null; then \
+	  $(MAKE) windows && cd $(WINDOWS_BUILD) && cpack; \
+	else \
+	  echo "No Windows zip: $(MINGW_CXX) is missing (Debian: g++-mingw-w64-x86-64)"; \
+	fi
+
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
@@ -68,4 +88,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz $(WINDOWS_BUILD)

@@ -23,7 +23,7 @@ install(DIRECTORY examples/ DESTINATION ${kerno_doc_dir}/examples)
 set(kerno_man_pages man/kerno.1 man/kernotool.1)
 find_program(KERNO_GZIP gzip)
 if(WIN32)
-  install(FILES ${kerno_man_pages} DESTINATION ${kerno_doc_dir})
+  # Windows has no reader for man pages: the zip carries the manual instead.
 elseif(KERNO_GZIP)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kerno_man_pages})
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)

@@ -1,11 +1,14 @@
 #!/bin/bash
-# What a user gets from make install and from the Debian package. Mode
-# "install" installs the build into a scratch DESTDIR under a prefix; mode
-# "deb" makes the Debian package, checks its metadata (and lintian's verdict
-# when lintian is there) and unpacks it with dpkg -x. Either way the tree must
-# hold exactly the listed files plus the example networks, and the installed
-# kerno must run the demonstration network from the installed examples.
-# Exit 77 (skipped) when the tools of the mode are missing.
+# What a user gets from make install, the Debian package and the Windows zip.
+# Mode "install" installs the build into a scratch DESTDIR under a prefix;
+# mode "deb" makes the Debian package, checks its metadata (and lintian's
+# verdict when lintian is there) and unpacks it with dpkg -x; mode "zip"
+# makes the zip of a Windows build and unpacks it. Each time the tree must
+# hold exactly the files listed for the mode (installed_files or
+# windows_zip_files) plus the example networks, and the installed kerno must
+# run the demonstration network from the installed examples (under
+# $KERNO_EMULATOR, wine, for the zip). Exit 77 (skipped) when the tools of the
+# mode are missing.
 set -u
 mode=$1
 build=$2
@@ -14,6 +17,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$mode: $*"; exit 1; }
 
+list="$(dirname "$0")/installed_files"
+docs=share/doc/kerno
+bin=bin
+exe=
+runner=()
 case $mode in
 install)
     prefix=/opt/kerno-test
@@ -48,32 +56,48 @@ deb)
     fi
     dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
     ;;
+zip)
+    prefix=
+    (cd "$scratch" && cpack -G ZIP -B "$scratch/out" --config "$build/CPackConfig.cmake" \
+        > cpack.log 2>&1) || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    zip=$(echo "$scratch"/out/kerno-1.2-windows-x86_64.zip)
+    [ -f "$zip" ] || fail "no kerno-1.2-windows-x86_64.zip made"
+    mkdir "$scratch/unpacked"
+    (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack the zip"
+    mv "$scratch/unpacked/kerno-1.2-windows-x86_64" "$scratch/root" ||
+        fail "the zip has no folder kerno-1.2-windows-x86_64"
+    list="$(dirname "$0")/windows_zip_files"
+    docs=doc
+    bin=.
+    exe=.exe
+    runner=("$KERNO_EMULATOR")
+    ;;
 *)
     fail "unknown mode"
     ;;
 esac
 
 top="$scratch/root$prefix"
-(cd "$top" && find . -path ./share/doc/kerno/examples -prune -o -type f -print |
-    sed 's|^\./||' | sort) > "$scratch/files"
-if ! diff -u --label expected --label installed "$(dirname "$0")/installed_files" \
-        "$scratch/files"; then
-    fail "the installed files differ from tests/install/installed_files"
+(cd "$top" && find . -path "./$docs/examples" -prune -o -type f -print |
+    sed 's|^\./||' | LC_ALL=C sort) > "$scratch/files"
+if ! diff -u --label expected --label installed "$list" "$scratch/files"; then
+    fail "the installed files differ from tests/install/$(basename "$list")"
 fi
-diff -r "$source_dir/examples" "$top/share/doc/kerno/examples" ||
+diff -r "$source_dir/examples" "$top/$docs/examples" ||
     fail "the installed examples differ from examples/"
 if grep -rqF "$source_dir" "$top"; then
     fail "an installed file refers to the source tree $source_dir"
 fi
 
-kerno="$top/bin/kerno"
-[ "$("$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
-cd "$top/share/doc/kerno/examples"
-output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 "$kerno")
+kerno="$top/$bin/kerno$exe"
+[ "$("${runner[@]}" "$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
+cd "$top/$docs/examples"
+output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 "${runner[@]}" "$kerno")
 status=$?
 [ "$status" = 0 ] || fail "kerno ended with status $status"
 grep -q '^Training completed at 25 cycles\.$' <<< "$output" ||
     { echo "$output"; fail "the demonstration network did not train as it should"; }
-[ "$("$top/bin/kernotool" check char123.net | tail -1)" = "char123.net: no problems found" ] ||
+[ "$("${runner[@]}" "$top/$bin/kernotool$exe" check char123.net | tail -1)" = \
+    "char123.net: no problems found" ] ||
     fail "kernotool check char123.net"
 exit 0
