@@ -64,9 +64,10 @@ bench: $(BUILD)/CMakeCache.txt
 	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
 	  --benchmark_report_aggregates_only=true
 
+# The Windows layer needs the Windows headers: its own build checks it (-Werror).
 lint: $(BUILD)/CMakeCache.txt
 	clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' --warnings-as-errors='*' \
-	  src/*.cpp tools/kernotool/*.cpp
+	  $(filter-out src/platform_windows.cpp,$(wildcard src/*.cpp)) tools/kernotool/*.cpp
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON
