@@ -2,7 +2,8 @@
 // POSIX one, through the C runtime and Sleep. Files are opened in binary mode
 // with the DOS text-mode translation done here, as on POSIX, and standard
 // input and output are switched to binary mode before main, so that the
-// console shows exactly the bytes written and reads exactly the bytes typed.
+// console shows exactly the bytes written and reads the bytes typed, up to a
+// Control-Z.
 // KERNO_NO_PAUSE=1 skips the pauses, as on POSIX.
 #include "platform.h"
 
@@ -87,7 +88,9 @@ int read_byte(stream *from) {
     }
     if (from == &console_stream) {
         int c = std::getchar();
-        if (c == EOF) {
+        // Control-Z is how a Windows user ends typed input (Control-D on
+        // POSIX); binary mode hands it over as a byte.
+        if (c == EOF || c == dos_end_of_file) {
             from->at_end = true;
             return end_of_stream;
         }
