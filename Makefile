@@ -6,12 +6,21 @@
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
+#   make install   install the programs, man pages, manual and examples under
+#                  PREFIX (/usr/local by default); DESTDIR is honoured
+#   make package   the Debian package in build/, and the Windows zip in
+#                  build-windows/ when the MinGW-w64 compiler is there
+#   make windows   cross-compile build-windows/kerno.exe and kernotool.exe
+#   make test-windows  run the transcript and package tests of it under wine
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = definition_reader weights_reader whole_run
+PREFIX ?= /usr/local
+WINDOWS_BUILD ?= build-windows
+MINGW_CXX = x86_64-w64-mingw32-g++
 
-.PHONY: all kerno test demo sanitize fuzz bench lint clean
+.PHONY: all kerno test demo install package windows test-windows sanitize fuzz bench lint clean
 
 all: kerno
 
@@ -28,15 +37,37 @@ test: $(BUILD)/CMakeCache.txt
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
 
+install: kerno
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: kerno
+	cd $(BUILD) && cpack
+	@if command -v $(MINGW_CXX) > /dev/null; then \
+	  $(MAKE) windows && cd $(WINDOWS_BUILD) && cpack; \
+	else \
+	  echo "No Windows zip: $(MINGW_CXX) is missing (Debian: g++-mingw-w64-x86-64)"; \
+	fi
+
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 bench: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
 	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
 	  --benchmark_report_aggregates_only=true
 
+# The Windows layer needs the Windows headers: its own build checks it (-Werror).
 lint: $(BUILD)/CMakeCache.txt
 	clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' --warnings-as-errors='*' \
-	  src/*.cpp tools/kernotool/*.cpp
+	  $(filter-out src/platform_windows.cpp,$(wildcard src/*.cpp)) tools/kernotool/*.cpp
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON
@@ -58,4 +89,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz $(WINDOWS_BUILD)

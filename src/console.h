@@ -8,8 +8,9 @@
 namespace kerno {
 
 void say(const char *text);
-// printf-style; the result of one call must fit in 512 characters.
-void say_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style; the result of one call must fit in 512 characters. The
+// attribute lets GCC and clang check the arguments; other compilers ignore it.
+[[gnu::format(printf, 1, 2)]] void say_format(const char *format, ...);
 
 // Reads one word; yes exactly when its first character is y or Y. Standard
 // input that has ended gives no word and counts as no.

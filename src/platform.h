@@ -1,7 +1,8 @@
 // The thin platform layer: console, files as bytes, clock, pauses and the end
 // of the program; only what differs between machines. The engine touches the
 // outside world only through these functions; the real program links
-// platform_posix.cpp, the tests and fuzz targets link a scripted fake.
+// platform_posix.cpp (platform_windows.cpp on Windows), the tests and fuzz
+// targets link a scripted fake.
 #pragma once
 
 #include <cstddef>

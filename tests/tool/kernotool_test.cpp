@@ -188,6 +188,7 @@ TEST(KernotoolUsage, HelpAndWrongUsage) {
         {"weights --help", 0, "usage: kernotool weights --seed N FILE.net"},
         {"curve --help", 0, "[--csv OUT.csv] [--svg OUT.svg]"},
         {"export-c --help", 0, "kerno_network_outputs"},
+        {"--version", 0, "kernotool (The Kerno) 1.2\n"},
         {"", 2, ""},
         {"frobnicate", 2, ""},
         {"check", 2, ""},

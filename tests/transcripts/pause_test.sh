@@ -1,8 +1,11 @@
 #!/bin/bash
 # The real pauses: at least 2 seconds after the closing line of a normal run,
 # at least 5 seconds after a fatal error, with the text already written.
+# KERNO_EMULATOR, when set, is the command that runs the program (wine).
 set -u
 program=$1
+runner=()
+[ -n "${KERNO_EMULATOR:-}" ] && runner=("$KERNO_EMULATOR")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -12,7 +15,7 @@ unset KERNO_NO_PAUSE
 measure() { # stdin text, then expected status and least seconds
     local start end status
     start=$(date +%s.%N)
-    printf '%s' "$1" | "$program" > out.txt
+    printf '%s' "$1" | "${runner[@]}" "$program" > out.txt
     status=$?
     end=$(date +%s.%N)
     if [ "$status" != "$2" ]; then echo "status $status, expected $2"; exit 1; fi

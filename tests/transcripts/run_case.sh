@@ -9,6 +9,9 @@
 #   expected.files/ files the run must leave in the scratch folder, byte for byte
 # The run happens in a scratch folder with the pauses skipped; any other file
 # it leaves there (a temporary file of a save) fails the case.
+# For a program built for another system, KERNO_EMULATOR names the command
+# that runs it (wine), and KERNO_LINE_END=crlf says that the host's text files
+# end their lines with CR LF: a bare LF of an expected file counts as CR LF.
 set -u
 program=$1
 case_dir=$2
@@ -22,7 +25,10 @@ if [ -f "$case_dir/args" ]; then
     mapfile -t arguments < "$case_dir/args"
 fi
 
-(cd "$scratch" && KERNO_NO_PAUSE=1 "$program" "${arguments[@]}" < "$case_dir/stdin" > "$scratch/.stdout")
+runner=()
+[ -n "${KERNO_EMULATOR:-}" ] && runner=("$KERNO_EMULATOR")
+(cd "$scratch" && KERNO_NO_PAUSE=1 "${runner[@]}" "$program" "${arguments[@]}" \
+    < "$case_dir/stdin" > "$scratch/.stdout")
 status=$?
 failed=0
 if ! diff -u --label "$name/expected.out" --label "$name/actual stdout" \
@@ -35,14 +41,20 @@ if [ "$status" != "$expected_status" ]; then
     failed=1
 fi
 if [ -d "$case_dir/expected.files" ]; then
-    for expected in "$case_dir"/expected.files/*; do
-        file=$(basename "$expected")
+    for expected_file in "$case_dir"/expected.files/*; do
+        file=$(basename "$expected_file")
+        expected=$expected_file
+        if [ "${KERNO_LINE_END:-lf}" = crlf ]; then
+            expected="$scratch.expected.$file"
+            perl -pe 's/(?<!\r)\n/\r\n/g' "$expected_file" > "$expected"
+        fi
         if ! cmp -s "$expected" "$scratch/$file"; then
             echo "$name: file $file differs from expected.files/$file"
             diff -u "$expected" "$scratch/$file" | cat -A | head -20
             failed=1
         fi
     done
+    rm -f "$scratch".expected.*
 fi
 left=$(cd "$scratch" && find . -mindepth 1 ! -name .stdout | sort)
 known=$( { [ -d "$case_dir/files" ] && (cd "$case_dir/files" && find . -mindepth 1)

@@ -42,7 +42,8 @@ subcommands:
                                  every cycle
   export-c FILE.net WEIGHTS      write a C header that computes the network
 
-"kernotool SUBCOMMAND --help" describes one subcommand.
+"kernotool SUBCOMMAND --help" describes one subcommand;
+"kernotool --version" prints the version.
 Exit status: 0 success, 1 a problem found, 2 wrong usage.
 )";
 
@@ -283,6 +284,10 @@ int main(int argc, char **argv) {
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(main_help, stdout);
+        return status_ok;
+    }
+    if (command == "--version") {
+        std::fputs("kernotool (The Kerno) " KERNO_VERSION "\n", stdout);
         return status_ok;
     }
     const struct {

@@ -1,0 +1,69 @@
+# Where make install puts the programs, their man pages, the manual, the
+# tutorial and the example networks, and the packages CPack makes of them: a
+# Debian package on Linux, a zip with everything in one folder on Windows.
+include(GNUInstallDirs)
+
+if(WIN32)
+  # A zip is unpacked anywhere: the programs at its top, the documents beside.
+  set(kerno_bin_dir .)
+  set(kerno_doc_dir doc)
+else()
+  set(kerno_bin_dir ${CMAKE_INSTALL_BINDIR})
+  set(kerno_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+install(TARGETS kerno kernotool RUNTIME DESTINATION ${kerno_bin_dir})
+install(FILES docs/manual.md README.md DESTINATION ${kerno_doc_dir})
+# The tutorial stays beside the networks it walks through.
+install(DIRECTORY examples/ DESTINATION ${kerno_doc_dir}/examples)
+
+# Man pages go compressed where a packager expects them (gzip -n: no name or
+# time stamp, so the package is reproducible). They are compressed at
+# configure time, and configuring runs again when a page changes.
+set(kerno_man_pages man/kerno.1 man/kernotool.1)
+find_program(KERNO_GZIP gzip)
+if(WIN32)
+  # Windows has no reader for man pages: the zip carries the manual instead.
+elseif(KERNO_GZIP)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kerno_man_pages})
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+  foreach(page ${kerno_man_pages})
+    get_filename_component(page_name ${page} NAME)
+    execute_process(COMMAND ${KERNO_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/${page}
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/man/${page_name}.gz
+                    COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page_name}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+else()
+  install(FILES ${kerno_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# ---- packages (make package) ----
+set(CPACK_PACKAGE_NAME kerno)
+set(CPACK_PACKAGE_VENDOR "The Kerno")
+set(CPACK_PACKAGE_CONTACT "The Kerno maintainers <maintainers@kerno.invalid>"
+    CACHE STRING "Maintainer of the packages: name <address>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching tool: trains a three-layer neural network")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The Kerno builds a small network of an input, a hidden and an output layer\n\
+of sigmoid units from a plain-text definition file, trains it by batch\n\
+back-propagation with momentum through a short console dialogue, prints what\n\
+the network answers for every example, and saves and reloads its weights.\n\
+kernotool checks definition files, writes seeded starting weights, plots the\n\
+learning curve and exports a trained network as C. The package holds the\n\
+reference manual, a tutorial and example networks.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)

@@ -1,0 +1,103 @@
+#!/bin/bash
+# What a user gets from make install, the Debian package and the Windows zip.
+# Mode "install" installs the build into a scratch DESTDIR under a prefix;
+# mode "deb" makes the Debian package, checks its metadata (and lintian's
+# verdict when lintian is there) and unpacks it with dpkg -x; mode "zip"
+# makes the zip of a Windows build and unpacks it. Each time the tree must
+# hold exactly the files listed for the mode (installed_files or
+# windows_zip_files) plus the example networks, and the installed kerno must
+# run the demonstration network from the installed examples (under
+# $KERNO_EMULATOR, wine, for the zip). Exit 77 (skipped) when the tools of the
+# mode are missing.
+set -u
+mode=$1
+build=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "$mode: $*"; exit 1; }
+
+list="$(dirname "$0")/installed_files"
+docs=share/doc/kerno
+bin=bin
+exe=
+runner=()
+case $mode in
+install)
+    prefix=/opt/kerno-test
+    DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" > /dev/null ||
+        fail "cmake --install failed"
+    ;;
+deb)
+    command -v dpkg-deb > /dev/null || { echo "skipped: dpkg-deb is missing"; exit 77; }
+    prefix=/usr
+    (cd "$scratch" && cpack -G DEB -B "$scratch/out" --config "$build/CPackConfig.cmake" \
+        > cpack.log 2>&1) || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    deb=$(echo "$scratch"/out/kerno_*.deb)
+    [ -f "$deb" ] || fail "no kerno_*.deb made"
+    info=$(dpkg-deb -I "$deb")
+    for field in 'Package: kerno' 'Version: 1.2' 'Section: science' \
+                 "Architecture: $(dpkg --print-architecture)" \
+                 'Depends: .*libc6' 'Depends: .*libstdc\+\+6' 'Maintainer: .+ <.+@.+>' \
+                 'Description: teaching tool: trains a three-layer neural network'; do
+        grep -Eq "^ $field" <<< "$info" || { echo "$info"; fail "no field matching \"$field\""; }
+    done
+    if command -v lintian > /dev/null; then
+        # Errors wait for the project's licence and release notes: a copyright
+        # file and a changelog. Every other error fails the test.
+        lintian --no-tag-display-limit "$deb" 2>/dev/null |
+            grep -Ev ': (no-copyright-file|no-changelog)( |$)' > "$scratch/lintian.txt"
+        if grep -q '^E:' "$scratch/lintian.txt"; then
+            cat "$scratch/lintian.txt"
+            fail "lintian reports errors"
+        fi
+    else
+        echo "lintian is missing: its check was left out"
+    fi
+    dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
+    ;;
+zip)
+    prefix=
+    (cd "$scratch" && cpack -G ZIP -B "$scratch/out" --config "$build/CPackConfig.cmake" \
+        > cpack.log 2>&1) || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    zip=$(echo "$scratch"/out/kerno-1.2-windows-x86_64.zip)
+    [ -f "$zip" ] || fail "no kerno-1.2-windows-x86_64.zip made"
+    mkdir "$scratch/unpacked"
+    (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack the zip"
+    mv "$scratch/unpacked/kerno-1.2-windows-x86_64" "$scratch/root" ||
+        fail "the zip has no folder kerno-1.2-windows-x86_64"
+    list="$(dirname "$0")/windows_zip_files"
+    docs=doc
+    bin=.
+    exe=.exe
+    runner=("$KERNO_EMULATOR")
+    ;;
+*)
+    fail "unknown mode"
+    ;;
+esac
+
+top="$scratch/root$prefix"
+(cd "$top" && find . -path "./$docs/examples" -prune -o -type f -print |
+    sed 's|^\./||' | LC_ALL=C sort) > "$scratch/files"
+if ! diff -u --label expected --label installed "$list" "$scratch/files"; then
+    fail "the installed files differ from tests/install/$(basename "$list")"
+fi
+diff -r "$source_dir/examples" "$top/$docs/examples" ||
+    fail "the installed examples differ from examples/"
+if grep -rqF "$source_dir" "$top"; then
+    fail "an installed file refers to the source tree $source_dir"
+fi
+
+kerno="$top/$bin/kerno$exe"
+[ "$("${runner[@]}" "$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
+cd "$top/$docs/examples"
+output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 "${runner[@]}" "$kerno")
+status=$?
+[ "$status" = 0 ] || fail "kerno ended with status $status"
+grep -q '^Training completed at 25 cycles\.$' <<< "$output" ||
+    { echo "$output"; fail "the demonstration network did not train as it should"; }
+[ "$("${runner[@]}" "$top/$bin/kernotool$exe" check char123.net | tail -1)" = \
+    "char123.net: no problems found" ] ||
+    fail "kernotool check char123.net"
+exit 0
