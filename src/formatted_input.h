@@ -16,6 +16,10 @@ struct text_input {
     int pushed_back = -1;     // the one character of look-ahead, or -1
     bool end_reached = false; // the end-of-file indicator
     long long offset = 0;     // characters taken and kept so far: where the next one is
+    // Optional: hears every byte as it comes from the source, once, in order
+    // (the companion tool keeps the text it quotes this way, reading once).
+    void (*tap)(void *context, int byte) = nullptr;
+    void *tap_context = nullptr;
 };
 
 // White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.

@@ -1,0 +1,125 @@
+// The weights file's fit. kerno's loader gives a weight that finds no number
+// nothing, so it keeps its starting value silently; this says how many
+// numbers there were and where reading stopped.
+#include "weights_check.h"
+
+#include <algorithm>
+
+#include "definition_check.h"
+#include "formatted_input.h"
+#include "network_state.h"
+#include "platform.h"
+
+namespace kerno::tool {
+
+namespace {
+
+struct reading_place {
+    long long line_ends = 0;
+    std::string field; // the bytes taken since the field started, for quoting
+};
+
+void note_byte(void *context, int byte) {
+    auto *place = static_cast<reading_place *>(context);
+    if (byte == '\n') {
+        ++place->line_ends;
+    }
+    if (place->field.size() < 32) {
+        place->field.push_back(static_cast<char>(byte));
+    }
+}
+
+long long weights_in_network() {
+    const long long hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
+    return nodes_in(first_node_in_input, last_node_in_input) * hidden +
+           hidden * nodes_in(first_node_in_output, last_node_in_output);
+}
+
+} // namespace
+
+std::string weight_name(long long k) {
+    const long long hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
+    const long long first_block = nodes_in(first_node_in_input, last_node_in_input) * hidden;
+    if (k < first_block) {
+        return "input " + std::to_string(first_node_in_input + k / hidden) + " to hidden " +
+               std::to_string(first_node_in_hidden + k % hidden);
+    }
+    const long long outputs = nodes_in(first_node_in_output, last_node_in_output);
+    k -= first_block;
+    return "hidden " + std::to_string(first_node_in_hidden + k / outputs) + " to output " +
+           std::to_string(first_node_in_output + k % outputs);
+}
+
+weights_report inspect_weights(const std::string &path) {
+    weights_report report;
+    report.expected = weights_in_network();
+    platform::stream *file = platform::open_for_reading(path.c_str());
+    if (file == nullptr) {
+        return report;
+    }
+    report.opened = true;
+    reading_place place;
+    text_input in{file};
+    in.tap = note_byte;
+    in.tap_context = &place;
+    while (report.numbers <= report.expected) {
+        skip_white_space(in);
+        if (in.end_reached) {
+            break;
+        }
+        const long long line = place.line_ends + 1;
+        // The look-ahead byte that starts this field was taken already.
+        place.field = in.pushed_back >= 0 ? std::string(1, static_cast<char>(in.pushed_back)) : "";
+        float value = 0.0f;
+        if (!read_real(in, value)) {
+            char rest[32] = "";
+            read_word(in, rest, sizeof rest); // takes the rest of the word, for quoting
+            std::string word = place.field;
+            const auto white = std::find_if(word.begin(), word.end(),
+                                            [](char c) { return is_white_space(c); });
+            word.erase(white, word.end());
+            report.stop_line = line;
+            report.stop_word = printable(word.substr(0, 24));
+            break;
+        }
+        ++report.numbers;
+        if (report.numbers > report.expected) {
+            report.extra_line = line;
+        } else if (in.end_reached) {
+            report.cut_number = true; // the read ran into the end: nothing after it
+        }
+    }
+    platform::close_file(file);
+    return report;
+}
+
+bool weights_fit(const weights_report &report) {
+    return report.opened && report.numbers == report.expected && report.stop_line == 0 &&
+           !report.cut_number;
+}
+
+std::string describe_weights_problems(const weights_report &report) {
+    std::string text;
+    if (report.stop_line > 0) {
+        text += "line " + std::to_string(report.stop_line) + ": \"" + report.stop_word +
+                "\" is not a number; kerno reads no weight from there on and keeps the "
+                "starting value of every later one\n";
+    }
+    if (report.numbers > report.expected) {
+        text += "line " + std::to_string(report.extra_line) +
+                ": a number beyond the network's " + std::to_string(report.expected) +
+                " weights: the file is for a larger network, or the definition changed\n";
+    } else if (report.numbers < report.expected) {
+        text += "the file holds " + std::to_string(report.numbers) + " weight" +
+                (report.numbers == 1 ? "" : "s") + " where the network has " +
+                std::to_string(report.expected) + ": from " + weight_name(report.numbers) +
+                " on, kerno keeps the random starting values\n";
+    }
+    if (report.cut_number) {
+        text += "the last number ends the file with no line end after it: the file may have "
+                "been cut in the middle of that number\n";
+    }
+    return text;
+}
+
+} // namespace kerno::tool
