@@ -18,54 +18,12 @@
 #include "fake_platform.h"
 #include "network_state.h"
 #include "run_helpers.h"
+#include "tool_test_helpers.h"
 
 namespace kerno {
 namespace {
 
 using testing::contains;
-
-const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
-
-std::string read_file(const std::filesystem::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-struct command_result {
-    int status;
-    std::string output;
-};
-
-// Runs a shell command line, capturing standard output.
-command_result run(const std::string &command) {
-    command_result result{-1, ""};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::filesystem::path scratch_folder() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("kernotool_test_" + std::to_string(::getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-const std::string kernotool = KERNOTOOL_PATH;
-const std::string kerno_program = KERNO_PATH;
 
 // ---- check ----
 
