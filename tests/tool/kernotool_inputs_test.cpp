@@ -258,8 +258,8 @@ TEST(KernotoolCurveChart, LabelsTicksAndNames) {
 
     const std::string one = tool::curve_svg({{"a.wts", {0.1f}, 1}}, about);
     EXPECT_TRUE(contains(one, "<circle ")) << "a single cycle must show";
-    // The cycle axis labels (below the plot, at y 430) are whole cycles.
-    const std::string x_label = "y=\"430.0\" text-anchor=\"middle\">";
+    // The cycle axis labels (below the plot, at y 440) are whole cycles.
+    const std::string x_label = "y=\"440.0\" text-anchor=\"middle\">";
     std::vector<std::string> cycles;
     for (std::size_t at = one.find(x_label); at != std::string::npos;
          at = one.find(x_label, at + 1)) {
