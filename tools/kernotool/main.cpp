@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "curve.h"
 #include "definition_check.h"
@@ -15,6 +16,7 @@
 #include "export_c.h"
 #include "network_state.h"
 #include "platform.h"
+#include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"
 #include "weights_file.h"
@@ -39,6 +41,9 @@ subcommands:
                                  train as kerno does and write the error of
                                  every cycle
   export-c FILE.net WEIGHTS      write a C header that computes the network
+  sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+                                 train from each seed's starting weights and
+                                 tell how many learnt and how fast
 
 "kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
 subcommand. A file name "-" means standard output.
@@ -99,6 +104,39 @@ for an input pattern with exactly the program's forward-pass arithmetic.
 WEIGHTS must hold exactly the network's number of weights.
 Compile it with -ffp-contract=off and link with -lm.
 )";
+
+const char *const sweep_help =
+    R"(usage: kernotool sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+                      [--cycles N] [--stop E]
+
+Trains the network of FILE.net (type "train") once for every seed from A to
+B (0 to 65535), each time from the starting weights kerno draws when the low
+16 bits of its clock are that seed, with the same engine and stop rule.
+Reports how many runs learnt, the cycles they took (min, median, max), the
+final errors, a histogram of the cycles and the seeds that did not learn;
+--svg writes the histogram as a chart. The runs share N processes (default:
+the machine's cores); the figures do not depend on N. --cycles and --stop
+are as for curve.
+)";
+
+bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
+    long cycles = rule.cycles;
+    if (!whole_number(args.value("--cycles", std::to_string(cycles)), 1, 1000000, cycles)) {
+        why = "--cycles takes a number from 1 to 1000000";
+        return false;
+    }
+    rule.cycles = static_cast<int>(cycles);
+    if (args.values.count("--stop") != 0) {
+        char *end = nullptr;
+        const std::string text = args.value("--stop");
+        rule.stop = std::strtof(text.c_str(), &end);
+        if (*end != '\0' || !(rule.stop > 0.0f) || !std::isfinite(rule.stop)) {
+            why = "--stop takes a positive number";
+            return false;
+        }
+    }
+    return true;
+}
 
 int run_check(const std::vector<std::string> &given) {
     arguments args;
@@ -207,21 +245,11 @@ int run_curve(const std::vector<std::string> &given) {
     const std::vector<std::string> starts(args.positional.begin() + 1, args.positional.end());
     chart about{definition, kernos_stop_rule(), args.has("--log")};
     long seed = 0;
-    long cycles = about.rule.cycles;
     if (!whole_number(args.value("--seed", "0"), 0, 65535, seed)) {
         return usage_error("--seed takes a number from 0 to 65535", curve_help);
     }
-    if (!whole_number(args.value("--cycles", std::to_string(cycles)), 1, 1000000, cycles)) {
-        return usage_error("--cycles takes a number from 1 to 1000000", curve_help);
-    }
-    about.rule.cycles = static_cast<int>(cycles);
-    if (args.values.count("--stop") != 0) {
-        char *end = nullptr;
-        const std::string text = args.value("--stop");
-        about.rule.stop = std::strtof(text.c_str(), &end);
-        if (*end != '\0' || !(about.rule.stop > 0.0f) || !std::isfinite(about.rule.stop)) {
-            return usage_error("--stop takes a positive number", curve_help);
-        }
+    if (!parse_stop_rule(args, about.rule, why)) {
+        return usage_error(why, curve_help);
     }
     if (args.values.count("--save") != 0 && starts.size() != 1) {
         return usage_error("--save needs exactly one weights file", curve_help);
@@ -296,6 +324,59 @@ int run_curve(const std::vector<std::string> &given) {
     return write_output("-", outcomes) ? status_ok : status_problem;
 }
 
+int run_sweep(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--seeds", "--svg", "--jobs", "--cycles", "--stop"}, {}, args,
+                         why)) {
+        return usage_error(why, sweep_help);
+    }
+    if (args.positional.size() != 1) {
+        return usage_error("sweep takes one definition file", sweep_help);
+    }
+    const std::string seeds = args.value("--seeds");
+    const std::size_t dash = seeds.find('-');
+    long first = 0, last = 0;
+    if (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
+        !whole_number(seeds.substr(dash + 1), first, 65535, last)) {
+        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535", sweep_help);
+    }
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    long jobs = cores > 0 ? cores : 1;
+    if (!whole_number(args.value("--jobs", std::to_string(jobs)), 1, 256, jobs)) {
+        return usage_error("--jobs takes a number from 1 to 256", sweep_help);
+    }
+    stop_rule rule = kernos_stop_rule();
+    if (!parse_stop_rule(args, rule, why)) {
+        return usage_error(why, sweep_help);
+    }
+    const std::string definition = args.positional[0];
+    int status = status_ok;
+    if (!load_definition(definition, status)) {
+        return status;
+    }
+    if (train != 1) {
+        return problem(printable(definition) +
+                       ": the type word is not \"train\", so there is nothing to train");
+    }
+    std::fflush(nullptr); // nothing buffered may be written twice by the workers
+    std::vector<seed_run> runs;
+    if (!sweep_seeds(static_cast<int>(first), static_cast<int>(last), static_cast<int>(jobs), rule,
+                     runs)) {
+        return problem("a worker process failed; no figures");
+    }
+    if (args.values.count("--svg") != 0 &&
+        !write_output(args.value("--svg"), sweep_svg(runs, definition, rule))) {
+        return status_problem;
+    }
+    const std::string summary = sweep_summary(runs, printable(definition), rule);
+    if (args.value("--svg") == "-") {
+        std::fputs(summary.c_str(), stderr);
+        return status_ok;
+    }
+    return write_output("-", summary) ? status_ok : status_problem;
+}
+
 int run_export(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
@@ -322,7 +403,8 @@ struct subcommand {
 const subcommand subcommands[] = {{"check", check_help, run_check},
                                   {"weights", weights_help, run_weights},
                                   {"curve", curve_help, run_curve},
-                                  {"export-c", export_help, run_export}};
+                                  {"export-c", export_help, run_export},
+                                  {"sweep", sweep_help, run_sweep}};
 
 const subcommand *find_subcommand(const std::string &name) {
     for (const subcommand &each : subcommands) {
