@@ -15,7 +15,10 @@
 #include "definition_reader.h"
 #include "export_c.h"
 #include "network_state.h"
+#include "forward_pass.h"
+#include "held_out.h"
 #include "platform.h"
+#include "show.h"
 #include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"
@@ -41,6 +44,10 @@ subcommands:
                                  train as kerno does and write the error of
                                  every cycle
   export-c FILE.net WEIGHTS      write a C header that computes the network
+  show FILE.net WEIGHTS [--svg OUT.svg]
+                                 what the network learnt: its weights and
+                                 every example's activations
+  test FILE.net WEIGHTS          outputs beside targets for held-out examples
   sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
                                  train from each seed's starting weights and
                                  tell how many learnt and how fast
@@ -103,6 +110,27 @@ kerno_network_outputs(inputs, outputs) that computes the output activations
 for an input pattern with exactly the program's forward-pass arithmetic.
 WEIGHTS must hold exactly the network's number of weights.
 Compile it with -ffp-contract=off and link with -lm.
+)";
+
+const char *const show_help = R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg]
+
+Loads WEIGHTS (exactly the network's number of weights) into the network of
+FILE.net, runs every example forward with the program's arithmetic and shows
+what the network learnt: both weight blocks, and for every example the
+hidden and output activations with its targets beside the outputs. Writes
+the text to standard output; --svg draws the weights as Hinton diagrams
+(square area for magnitude, white positive, black negative) and the
+activations as a grid shaded from white (0) to black (1).
+)";
+
+const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS
+
+Runs the network of WEIGHTS on the examples of FILE.net, a definition whose
+patterns carry targets (type word "train"), typically examples held out of
+training. Reports for every example the outputs beside the targets and the
+squared error, and their sum (kerno's error measure). Where every example's
+targets are one-hot (one above 0.5, the rest below), also the winning output
+node, the accuracy and a confusion table.
 )";
 
 const char *const sweep_help =
@@ -324,6 +352,60 @@ int run_curve(const std::vector<std::string> &given) {
     return write_output("-", outcomes) ? status_ok : status_problem;
 }
 
+// Definition and exactly fitting weights, every example run forward.
+bool load_and_run(const std::string &definition, const std::string &weights, int &status) {
+    if (!load_definition(definition, status) || !load_exact_weights(weights, status)) {
+        return false;
+    }
+    forward_pass_all_examples();
+    return true;
+}
+
+int run_show(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--svg"}, {}, args, why)) {
+        return usage_error(why, show_help);
+    }
+    if (args.positional.size() != 2) {
+        return usage_error("show takes a definition file and a weights file", show_help);
+    }
+    int status = status_ok;
+    if (!load_and_run(args.positional[0], args.positional[1], status)) {
+        return status;
+    }
+    if (args.values.count("--svg") != 0 &&
+        !write_output(args.value("--svg"), show_svg(args.positional[0]))) {
+        return status_problem;
+    }
+    if (args.value("--svg") == "-") {
+        return status_ok;
+    }
+    return write_output("-", show_text(printable(args.positional[0]))) ? status_ok
+                                                                       : status_problem;
+}
+
+int run_test(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {}, {}, args, why)) {
+        return usage_error(why, test_help);
+    }
+    if (args.positional.size() != 2) {
+        return usage_error("test takes a definition file and a weights file", test_help);
+    }
+    int status = status_ok;
+    if (!load_and_run(args.positional[0], args.positional[1], status)) {
+        return status;
+    }
+    if (train != 1) {
+        return problem(printable(args.positional[0]) +
+                       ": the type word is not \"train\", so the patterns carry no targets");
+    }
+    return write_output("-", held_out_report(printable(args.positional[0]))) ? status_ok
+                                                                              : status_problem;
+}
+
 int run_sweep(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
@@ -404,6 +486,8 @@ const subcommand subcommands[] = {{"check", check_help, run_check},
                                   {"weights", weights_help, run_weights},
                                   {"curve", curve_help, run_curve},
                                   {"export-c", export_help, run_export},
+                                  {"show", show_help, run_show},
+                                  {"test", test_help, run_test},
                                   {"sweep", sweep_help, run_sweep}};
 
 const subcommand *find_subcommand(const std::string &name) {
