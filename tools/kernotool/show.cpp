@@ -1,6 +1,6 @@
 // The show pictures. A Hinton diagram draws each weight as a square whose
 // area is proportional to its magnitude (the largest weight of the block
-// fills its cell), white for positive and black for negative on grey. The
+// of both blocks fills its cell), white for positive and black for negative on grey. The
 // activation grid shades each cell from white (0) to black (1).
 #include "show.h"
 
@@ -150,9 +150,10 @@ std::string show_svg(const std::string &definition) {
            "column per node above: square area for magnitude, white positive, black "
            "negative</text>\n";
 
+    // One scale for both blocks, so that their squares compare.
+    const double largest = std::max(largest_magnitude(blocks[0]), largest_magnitude(blocks[1]));
     double x = margin + 40;
     for (const block &b : blocks) {
-        const double largest = largest_magnitude(b);
         const int block_columns = nodes_in(b.first_to, b.last_to);
         svg += "<g class=\"hinton\" data-block=\"" + std::string(b.name) + "\">\n";
         svg += "<text x=\"" + attribute(x) + "\" y=\"" + attribute(hinton_top - 36) + "\">" +
