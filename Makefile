@@ -6,12 +6,13 @@
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
+#   make docs      draw the manual's pictures again with kernotool (docs/pictures/)
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = definition_reader weights_reader whole_run
 
-.PHONY: all kerno test demo sanitize fuzz bench lint clean
+.PHONY: all kerno test demo sanitize fuzz bench lint docs clean
 
 all: kerno
 
@@ -24,6 +25,9 @@ kerno: $(BUILD)/CMakeCache.txt
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+docs: kerno
+	docs/pictures/make_pictures.sh $(BUILD)/kernotool docs/pictures
 
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner

@@ -126,28 +126,40 @@ TEST(KernotoolReading, PipesAndEndlessDevicesAreReadOnce) {
 }
 
 // Every finding is placed through an index of line starts: 812 targets
-// outside 0 to 1 after 32 MB of blank lines take no longer than reading.
+// outside 0 to 1 after 16 MB of blank lines cost little more than reading
+// the same file with none (placing each by scanning from the start took
+// minutes). Timed against each other, so a busy machine slows both.
 TEST(KernotoolReading, FindingsFarIntoALargeFileAreQuick) {
     const std::filesystem::path folder = scratch_folder();
-    std::string definition = "0 0 1 1 2 29 29 train\n" + std::string(32u << 20, '\n');
-    for (int example = 0; example < 29; ++example) {
-        definition += "1\n";
-    }
-    for (int example = 0; example < 29; ++example) {
-        for (int node = 0; node < 28; ++node) {
-            definition += "2 ";
+    auto large = [](const char *target) {
+        std::string definition = "0 0 1 1 2 29 29 train\n" + std::string(16u << 20, '\n');
+        for (int example = 0; example < 29; ++example) {
+            definition += "1\n";
         }
-        definition += "\n";
-    }
-    write_file(folder / "large.net", definition);
-    const auto started = std::chrono::steady_clock::now();
-    const command_result checked = run(kernotool + " check " + quoted((folder / "large.net").string()));
-    const auto took = std::chrono::steady_clock::now() - started;
+        for (int example = 0; example < 29; ++example) {
+            for (int node = 0; node < 28; ++node) {
+                definition += std::string(target) + " ";
+            }
+            definition += "\n";
+        }
+        return definition;
+    };
+    write_file(folder / "clean.net", large("1"));
+    write_file(folder / "large.net", large("2"));
+    auto timed = [&](const char *name, command_result &result) {
+        const auto started = std::chrono::steady_clock::now();
+        result = run(kernotool + " check " + quoted((folder / name).string()));
+        return std::chrono::steady_clock::now() - started;
+    };
+    command_result clean{}, checked{};
+    const auto clean_took = timed("clean.net", clean);
+    const auto took = timed("large.net", checked);
+    EXPECT_EQ(clean.status, 0) << clean.output;
     EXPECT_EQ(checked.status, 1);
     EXPECT_TRUE(contains(checked.output, "812 problems found")) << checked.output.substr(0, 400);
-    EXPECT_TRUE(contains(checked.output, ":33554463:1: the target value of example 1, node 2 \"2\""))
+    EXPECT_TRUE(contains(checked.output, ":16777247:1: the target value of example 1, node 2 \"2\""))
         << checked.output.substr(0, 600);
-    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_LT(took, 3 * clean_took + std::chrono::seconds(1));
     std::filesystem::remove_all(folder);
 }
 
@@ -233,6 +245,11 @@ TEST(KernotoolUsageFixes, OptionsStandardOutputAndHelp) {
     const command_result checked = run(kernotool + " check " + quoted(odd.string()));
     EXPECT_TRUE(contains(checked.output, "a\\x1b[2Jb.net: no problems found")) << checked.output;
     EXPECT_FALSE(contains(checked.output, "\x1b"));
+    // Far-apart bounds of a refused definition are counted without overflow.
+    write_file(folder / "far.net", "0 2147483647 2 2 3 3 1 train\n");
+    const command_result far = run(kernotool + " check " + quoted((folder / "far.net").string()));
+    EXPECT_EQ(far.status, 1);
+    EXPECT_TRUE(contains(far.output, "input nodes 0 to 2147483647 (2147483648)")) << far.output;
     std::filesystem::remove_all(folder);
 }
 

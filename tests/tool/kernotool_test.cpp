@@ -177,8 +177,8 @@ TEST(KernotoolCheck, LeavesTheStateKernoReads) {
 
 TEST(KernotoolCheck, EveryShippedExampleIsClean) {
     for (const auto &entry : std::filesystem::directory_iterator(examples)) {
-        if (entry.path().extension() != ".net") {
-            continue;
+        if (entry.path().extension() != ".net" || entry.path().filename() == "xor_typo.net") {
+            continue; // the typo is on purpose, for the manual's check example
         }
         const command_result result = run(kernotool + " check " + entry.path().string());
         EXPECT_EQ(result.status, 0) << result.output;
