@@ -10,7 +10,7 @@
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = definition_reader weights_reader whole_run
+FUZZ_TARGETS = definition_reader weights_reader whole_run tool
 
 .PHONY: all kerno test demo sanitize fuzz bench lint docs clean
 
