@@ -203,8 +203,16 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
                        "not kerno's run: " + xml_text(differences));
     }
     // Grid and ticks.
+    std::vector<double> error_ticks;
     for (double value = y_bottom; value <= y_top + y_step / 2; value += y_step) {
-        const double at = about.log_axis ? std::pow(10.0, value) : value;
+        error_ticks.push_back(about.log_axis ? std::pow(10.0, value) : value);
+        // Few decades: 2 and 5 times each power of ten as well.
+        if (about.log_axis && y_top - y_bottom <= 2 && value < y_top) {
+            error_ticks.push_back(2 * std::pow(10.0, value));
+            error_ticks.push_back(5 * std::pow(10.0, value));
+        }
+    }
+    for (double at : error_ticks) {
         const double y = y_of(at);
         svg += line(left, y, left + plot_width, y, "stroke=\"#e0e0e0\"");
         svg += text_at(left - 8, y + 4, "text-anchor=\"end\"", format("%g", at));
@@ -260,9 +268,9 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
         flush();
         if (curves.size() > 1) { // a legend, top right inside the plot
             const double y = top + 16 + 18 * static_cast<double>(c);
-            svg += line(left + plot_width - 250, y - 4, left + plot_width - 226, y - 4,
+            svg += line(left + plot_width - 26, y - 4, left + plot_width - 4, y - 4,
                         "stroke=\"" + colour + "\" stroke-width=\"3\"");
-            svg += text_at(left + plot_width - 220, y, "",
+            svg += text_at(left + plot_width - 32, y, "text-anchor=\"end\"",
                            xml_text(curves[c].label) + ": " + outcome(curves[c], about.rule));
         }
     }
