@@ -221,6 +221,8 @@ std::string show_svg(const std::string &definition) {
         svg += "</g>\n";
         x += grid_cell * nodes_in(group.first, group.last) + gap;
     }
+    svg += "<text x=\"" + attribute(margin + 52) + "\" y=\"" + attribute(grid_top - 4) +
+           "\" text-anchor=\"end\" font-size=\"10\">example</text>\n";
     for (int example = 1; example <= num_of_train_egs; ++example) {
         svg += "<text x=\"" + attribute(margin + 52) + "\" y=\"" +
                attribute(grid_top + grid_cell * (example - 0.5) + 4) +
