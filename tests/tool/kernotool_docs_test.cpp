@@ -81,8 +81,8 @@ TEST(ManualPictures, CommittedPicturesAreWhatTheToolDraws) {
     int compared = 0;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(read_file(entry.path()), read_file(pictures / entry.path().filename()))
-            << "run make docs and commit the pictures";
+        EXPECT_TRUE(read_file(entry.path()) == read_file(pictures / entry.path().filename()))
+            << "the committed picture differs: run make docs and commit the pictures";
         EXPECT_EQ(run("xmllint --noout " + quoted(entry.path().string()) + " && echo ok").output,
                   "ok\n");
         ++compared;
