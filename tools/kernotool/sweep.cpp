@@ -77,7 +77,8 @@ bins cycle_bins(const std::vector<seed_run> &runs) {
     }
     result.width = std::max(1, static_cast<int>(width));
     result.low = lowest / result.width * result.width;
-    result.counts.assign(static_cast<std::size_t>((highest - result.low) / result.width + 1), 0);
+    const int bin_count = (highest - result.low) / result.width + 1;
+    result.counts.assign(static_cast<std::size_t>(bin_count), 0);
     for (const seed_run &run : runs) {
         if (run.completed_at > 0) {
             ++result.counts[static_cast<std::size_t>((run.completed_at - result.low) / result.width)];
