@@ -174,8 +174,8 @@ void check_svg(const std::string &svg) {
                 attribute == "x2" || attribute == "y2" || attribute == "width" ||
                 attribute == "height" || attribute == "cx" || attribute == "cy" ||
                 attribute == "points") {
-                require(!value.empty() && value.find_first_not_of("0123456789.-, ") ==
-                                              std::string::npos,
+                require(!value.empty() &&
+                            value.find_first_not_of("0123456789.-, ") == std::string::npos,
                         "coordinates are finite numbers");
             }
             at = close + 1;

@@ -59,10 +59,10 @@ TEST(KernotoolCurveOptions, SaveSeveralStartsLogAndWhatIf) {
                   quoted((folder / "seed3.wts").string()))
                   .status,
               0);
-    const command_result both =
-        run(kernotool + " curve " + net + " " + start + " " + quoted((folder / "seed3.wts").string()) +
-            " --log --csv " + quoted((folder / "both.csv").string()) + " --svg " +
-            quoted((folder / "both.svg").string()));
+    const command_result both = run(kernotool + " curve " + net + " " + start + " " +
+                                    quoted((folder / "seed3.wts").string()) + " --log --csv " +
+                                    quoted((folder / "both.csv").string()) + " --svg " +
+                                    quoted((folder / "both.svg").string()));
     ASSERT_EQ(both.status, 0);
     const std::vector<std::string> rows = lines_of(read_file(folder / "both.csv"));
     ASSERT_GT(rows.size(), 2u);
@@ -77,9 +77,9 @@ TEST(KernotoolCurveOptions, SaveSeveralStartsLogAndWhatIf) {
     EXPECT_TRUE(contains(chart, ">0.1</text>")); // a decade on the error axis
     EXPECT_EQ(count_of(chart, ": completed at "), 2) << "each run's outcome in the legend";
 
-    const command_result what_if = run(kernotool + " curve " + net + " " + start +
-                                       " --cycles 50 --stop 0.01 --csv - --svg " +
-                                       quoted((folder / "what_if.svg").string()) + " 2>/dev/null");
+    const command_result what_if =
+        run(kernotool + " curve " + net + " " + start + " --cycles 50 --stop 0.01 --csv - --svg " +
+            quoted((folder / "what_if.svg").string()) + " 2>/dev/null");
     const std::vector<std::string> short_rows = lines_of(what_if.output);
     ASSERT_EQ(short_rows.size(), 52u); // the note, the heading, 50 cycles
     EXPECT_EQ(short_rows[0],
@@ -115,10 +115,9 @@ TEST(KernotoolSweep, SeedsAreKernosRunsWhateverTheWorkers) {
     }();
     char median_text[32];
     std::snprintf(median_text, sizeof median_text, "%g", (sorted[3] + sorted[4]) / 2.0);
-    const std::string expected = "learnt: 8 of 8\ncycles to learn: min " +
-                                 std::to_string(sorted.front()) + ", median " +
-                                 std::string(median_text) + ", max " +
-                                 std::to_string(sorted.back()) + "\n";
+    const std::string expected =
+        "learnt: 8 of 8\ncycles to learn: min " + std::to_string(sorted.front()) + ", median " +
+        std::string(median_text) + ", max " + std::to_string(sorted.back()) + "\n";
     EXPECT_TRUE(contains(one.output, expected)) << one.output << "\nexpected:\n" << expected;
 }
 
@@ -153,11 +152,12 @@ TEST(KernotoolShow, WeightsAndActivationsLandWhereTheyShould) {
     const std::string svg = read_file(folder / "small.svg");
     EXPECT_TRUE(well_formed(folder / "small.svg"));
     EXPECT_FALSE(contains(svg, "href")) << "self-contained";
-    const std::regex square("<rect x=\"[^\"]+\" y=\"[^\"]+\" width=\"([^\"]+)\" height=\"[^\"]+\" "
-                            "fill=\"(white|black)\"><title>w\\[(\\d+)\\]\\[(\\d+)\\] = ([^<]+)</title>");
+    const std::regex square(
+        "<rect x=\"[^\"]+\" y=\"[^\"]+\" width=\"([^\"]+)\" height=\"[^\"]+\" "
+        "fill=\"(white|black)\"><title>w\\[(\\d+)\\]\\[(\\d+)\\] = ([^<]+)</title>");
     std::vector<double> area_per_weight;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), square); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), square);
+         it != std::sregex_iterator(); ++it) {
         const double side = std::stod((*it)[1]);
         const double weight = std::stod((*it)[5]);
         EXPECT_EQ((*it)[2], weight >= 0 ? "white" : "black") << (*it)[0];
@@ -185,8 +185,9 @@ TEST(KernotoolTest, HeldOutScoresOnAKnownNetwork) {
     write_file(folder / "held.net",
                "0 1 2 2 3 5 4 train\n1 0\n0 1\n1 1\n0 0\n\n1 0 0\n0 1 0\n0 0 1\n1 0 0\n");
     write_file(folder / "zero.wts", "0 0\n\n0 0 0\n");
-    const command_result scored = run(kernotool + " test " + quoted((folder / "held.net").string()) +
-                                      " " + quoted((folder / "zero.wts").string()));
+    const command_result scored =
+        run(kernotool + " test " + quoted((folder / "held.net").string()) + " " +
+            quoted((folder / "zero.wts").string()));
     ASSERT_EQ(scored.status, 0) << scored.output;
     EXPECT_TRUE(contains(scored.output,
                          "example 2: outputs 0.500000 0.500000 0.500000 | targets 0 1 0 | squared "
@@ -204,8 +205,9 @@ TEST(KernotoolTest, HeldOutScoresOnAKnownNetwork) {
                                     " " + quoted((folder / "zero.wts").string()) + " 2>&1");
     EXPECT_EQ(soft.status, 1) << "zero.wts holds 5 weights, soft.net needs 4";
     write_file(folder / "soft.wts", "0 0\n\n0 0\n");
-    const command_result unscored = run(kernotool + " test " + quoted((folder / "soft.net").string()) +
-                                        " " + quoted((folder / "soft.wts").string()));
+    const command_result unscored =
+        run(kernotool + " test " + quoted((folder / "soft.net").string()) + " " +
+            quoted((folder / "soft.wts").string()));
     EXPECT_EQ(unscored.status, 0);
     EXPECT_TRUE(contains(unscored.output, "the targets are not one-hot"));
     EXPECT_FALSE(contains(unscored.output, "accuracy"));

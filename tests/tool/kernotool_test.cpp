@@ -91,11 +91,13 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
          "0 1 2 2 3 3 2 train\n1 0\n0 1\n",
          {"kerno refuses this file: Wrong number of input or output patterns"}},
         {"byte-order mark",
-         "\xef\xbb\xbf" "0 1 2 2 3 3 1 train 1 0 0.5",
-         {"net:1:1: the first input node is not a number (\"\\xef\\xbb\\xbf0\")",
-          "byte-order mark", "later field(s) fail"}},
+         "\xef\xbb\xbf"
+         "0 1 2 2 3 3 1 train 1 0 0.5",
+         {"net:1:1: the first input node is not a number (\"\\xef\\xbb\\xbf0\")", "byte-order mark",
+          "later field(s) fail"}},
         {"typographic minus",
-         "0 1 2 2 3 3 1 train\n\xe2\x88\x92" "1 0\n0.5\n",
+         "0 1 2 2 3 3 1 train\n\xe2\x88\x92"
+         "1 0\n0.5\n",
          {"net:2:1: the input value of example 1, node 0 is not a number "
           "(\"\\xe2\\x88\\x921\"): it stays 0, and every later number fails at the same "
           "place: a typographic minus sign (U+2212)",

@@ -58,7 +58,6 @@ inline std::filesystem::path scratch_folder() {
 inline const std::string kernotool = KERNOTOOL_PATH;
 inline const std::string kerno_program = KERNO_PATH;
 
-
 // Quotes a path for the shell, whatever bytes it holds.
 inline std::string quoted(const std::string &text) {
     std::string out = "'";

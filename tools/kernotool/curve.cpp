@@ -52,7 +52,9 @@ std::string format(const char *pattern, double value) {
     return text;
 }
 
-stop_rule kernos_stop_rule() { return stop_rule{num_of_learn_cycles, stopping_error}; }
+stop_rule kernos_stop_rule() {
+    return stop_rule{num_of_learn_cycles, stopping_error};
+}
 
 int train_with(const stop_rule &rule, std::vector<float> *errors) {
     for (int cycle = 1; cycle <= rule.cycles; ++cycle) {
@@ -70,8 +72,8 @@ int train_with(const stop_rule &rule, std::vector<float> *errors) {
 std::string differences_from_kerno(const stop_rule &rule) {
     std::string text;
     if (rule.cycles != num_of_learn_cycles) {
-        text += "at most " + std::to_string(rule.cycles) + " cycles (kerno: " +
-                std::to_string(num_of_learn_cycles) + ")";
+        text += "at most " + std::to_string(rule.cycles) +
+                " cycles (kerno: " + std::to_string(num_of_learn_cycles) + ")";
     }
     if (rule.stop != stopping_error) {
         text += (text.empty() ? "" : ", ") + std::string("stopping error ") +
@@ -87,11 +89,20 @@ std::string xml_text(const std::string &text) {
         const auto byte = static_cast<unsigned char>(text[k]);
         if (byte < 0x80) {
             switch (byte) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += byte >= 32 && byte != 127 ? std::string(1, text[k]) : replacement;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += byte >= 32 && byte != 127 ? std::string(1, text[k]) : replacement;
             }
             ++k;
             continue;
@@ -240,7 +251,8 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     // The curves; a non-finite error (or, on the log scale, 0) breaks the line,
     // and a lone point gets a dot so that it shows.
     for (std::size_t c = 0; c < curves.size(); ++c) {
-        const std::string colour = curve_colours[c % (sizeof curve_colours / sizeof *curve_colours)];
+        const std::string colour =
+            curve_colours[c % (sizeof curve_colours / sizeof *curve_colours)];
         std::vector<std::pair<double, double>> run;
         auto flush = [&] {
             if (run.size() == 1) {

@@ -95,8 +95,8 @@ class locator {
     // The white-space separated words of one line.
     std::vector<std::string> words_of_line(long long line) const {
         std::vector<std::string> words;
-        const auto end = line < lines() ? static_cast<std::size_t>(line_start(line + 1))
-                                        : text_.size();
+        const auto end =
+            line < lines() ? static_cast<std::size_t>(line_start(line + 1)) : text_.size();
         std::string word;
         for (auto k = static_cast<std::size_t>(line_start(line)); k <= end; ++k) {
             if (k == end || is_white_space(static_cast<unsigned char>(text_[k]))) {
@@ -213,14 +213,15 @@ std::vector<finding> misshapen_row(const locator &where, long long first_line) {
             const auto held = static_cast<long long>(rows[r].second);
             if (held != blocks[b].values) {
                 const bool short_row = held < blocks[b].values;
-                return {where.at(where.line_start(rows[r].first),
-                                 "the " + std::string(blocks[b].name) + " row of example " +
-                                     std::to_string(r + 1) + " holds " + std::to_string(held) +
-                                     " value" + (held == 1 ? "" : "s") + " where each row holds " +
-                                     std::to_string(blocks[b].values) + ": " +
-                                     (short_row ? "a value is missing" : "there is a value too many") +
-                                     ", and kerno reads across line ends, so every later value "
-                                     "shifts")};
+                return {
+                    where.at(where.line_start(rows[r].first),
+                             "the " + std::string(blocks[b].name) + " row of example " +
+                                 std::to_string(r + 1) + " holds " + std::to_string(held) +
+                                 " value" + (held == 1 ? "" : "s") + " where each row holds " +
+                                 std::to_string(blocks[b].values) + ": " +
+                                 (short_row ? "a value is missing" : "there is a value too many") +
+                                 ", and kerno reads across line ends, so every later value "
+                                 "shifts")};
             }
         }
     }
@@ -359,11 +360,12 @@ definition_report check_definition(const std::string &path) {
             const char next = where.at_char(event.end);
             const long value = std::strtol(token.c_str(), nullptr, 8);
             if (octal && (next == '8' || next == '9')) {
-                report.problems.push_back(where.at(
-                    event.start, place + " \"" + where.word_at(event.start) +
-                                     "\" has a leading zero: it is read in octal as " +
-                                     std::to_string(value) + " (from \"" + token + "\"), and the " +
-                                     std::string(1, next) + " that follows becomes the next field"));
+                report.problems.push_back(
+                    where.at(event.start, place + " \"" + where.word_at(event.start) +
+                                              "\" has a leading zero: it is read in octal as " +
+                                              std::to_string(value) + " (from \"" + token +
+                                              "\"), and the " + std::string(1, next) +
+                                              " that follows becomes the next field"));
             } else if (octal && value != std::strtol(token.c_str(), nullptr, 10)) {
                 report.problems.push_back(
                     where.at(event.start, place + " \"" + token +
@@ -381,8 +383,7 @@ definition_report check_definition(const std::string &path) {
             const float target = t[event.example][event.index];
             if (!(target >= 0.0f && target <= 1.0f)) {
                 report.problems.push_back(
-                    where.at(event.start, "the " + pattern_place(event) + " \"" +
-                                              printable(token) +
+                    where.at(event.start, "the " + pattern_place(event) + " \"" + printable(token) +
                                               "\" lies outside 0 to 1: a "
                                               "sigmoid unit can never reach it"));
             }
@@ -411,25 +412,24 @@ definition_report check_definition(const std::string &path) {
         };
         for (const auto &layer : empty_layers) {
             if (layer.first > layer.last) {
-                report.problems.push_back(where.at(
-                    header_start[layer.field],
-                    "the range " + std::to_string(layer.first) + " to " +
-                        std::to_string(layer.last) + " is empty (its first node is above its "
-                                                     "last), so there is " +
-                        layer.what));
+                report.problems.push_back(where.at(header_start[layer.field],
+                                                   "the range " + std::to_string(layer.first) +
+                                                       " to " + std::to_string(layer.last) +
+                                                       " is empty (its first node is above its "
+                                                       "last), so there is " +
+                                                       layer.what));
             }
         }
         if (num_of_train_egs < 0) {
-            report.problems.push_back(
-                where.at(header_start[6], "the number of examples is " +
-                                              std::to_string(num_of_train_egs) +
-                                              ": kerno reads it as no examples at all"));
+            report.problems.push_back(where.at(
+                header_start[6], "the number of examples is " + std::to_string(num_of_train_egs) +
+                                     ": kerno reads it as no examples at all"));
         }
     }
     // A row with a value missing or one too many shows at the end of the file
     // (values short or left over); name the row itself when the layout shows it.
-    const bool shifted = !ends_early.empty() || leftover_is_number ||
-                         (!report.read && type_word_end >= 0);
+    const bool shifted =
+        !ends_early.empty() || leftover_is_number || (!report.read && type_word_end >= 0);
     std::vector<finding> row;
     if (shifted && type_word_end >= 0 && failed_at < 0 && !kept.cut) {
         row = misshapen_row(where, where.at(type_word_end, "").line + 1);
@@ -439,7 +439,8 @@ definition_report check_definition(const std::string &path) {
         report.problems.insert(report.problems.end(), ends_early.begin(), ends_early.end());
     }
     if (!report.read) {
-        report.problems.push_back(finding{0, 0, "kerno refuses this file: " + report.kerno_message});
+        report.problems.push_back(
+            finding{0, 0, "kerno refuses this file: " + report.kerno_message});
     } else if (leftover_is_number && failed_at < 0 && row.empty()) {
         const long long line = where.at(leftover, "").line;
         std::vector<std::string> words;
@@ -455,8 +456,7 @@ definition_report check_definition(const std::string &path) {
         } else {
             report.problems.push_back(where.at(
                 leftover,
-                "the text after the last value starts with a number (\"" +
-                    where.word_at(leftover) +
+                "the text after the last value starts with a number (\"" + where.word_at(leftover) +
                     "\"): kerno never reads past the last value, so as a description it is "
                     "harmless",
                 true));

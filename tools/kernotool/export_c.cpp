@@ -96,9 +96,27 @@ std::string layer_loop(int nodes, int lower_nodes, const char *nodes_macro, cons
     return text + "        " + upper + "[n] = kerno_sigmoid(sum);\n    }\n";
 }
 
+// Every "kerno_" and "KERNO_" of generated code under the caller's prefix.
+std::string with_prefix(const std::string &code, const std::string &prefix) {
+    std::string upper;
+    for (char c : prefix) {
+        upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
+    std::string out;
+    for (std::size_t k = 0; k < code.size();) {
+        if (code.compare(k, 6, "kerno_") == 0 || code.compare(k, 6, "KERNO_") == 0) {
+            out += (code[k] == 'k' ? prefix : upper) + "_";
+            k += 6;
+        } else {
+            out.push_back(code[k++]);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
-std::string export_c_header(const std::string &definition_name) {
+std::string export_c_header(const std::string &definition_name, const std::string &prefix) {
     const int inputs = nodes_in(first_node_in_input, last_node_in_input);
     const int hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
     const int outputs = nodes_in(first_node_in_output, last_node_in_output);
@@ -110,7 +128,8 @@ std::string export_c_header(const std::string &definition_name) {
             std::to_string(last_node_in_hidden) + ", output nodes " +
             std::to_string(first_node_in_output) + " to " + std::to_string(last_node_in_output) +
             " of the definition file.\n";
-    text += " * kerno_network_outputs() computes the outputs exactly as the program does:\n";
+    text +=
+        " * " + prefix + "_network_outputs() computes the outputs exactly as the program does:\n";
     text += " * every product and sum in long double, each running sum rounded to float after\n";
     text += " * every term, exp in double. Compile with -ffp-contract=off (GCC's default in\n";
     text += " * the gnu dialects fuses multiply-adds) and link with -lm. */\n";
@@ -126,8 +145,10 @@ std::string export_c_header(const std::string &definition_name) {
                          first_node_in_output, last_node_in_output);
     const std::string guard = guard_for(body);
     // A second exported network must not be skipped silently: with another
-    // guard, its same-named symbols clash at compile time instead.
-    text += "#ifndef " + guard + "\n#define " + guard + "\n\n#include <math.h>\n\n" + body;
+    // guard, its same-named symbols clash at compile time instead (unless it
+    // has a prefix of its own).
+    const std::string comment = text;
+    text = "#ifndef " + guard + "\n#define " + guard + "\n\n#include <math.h>\n\n" + body;
     text += R"(
 /* 1 / (1 + exp(-net)): exp in double, the rest in long double, one rounding. */
 static inline float kerno_sigmoid(float net)
@@ -152,7 +173,7 @@ static inline void kerno_network_outputs(const float inputs[], float outputs[])
         text += "    (void)hidden;\n";
     }
     text += "    (void)inputs;\n    (void)outputs;\n    (void)j;\n    (void)n;\n}\n\n#endif\n";
-    return text;
+    return comment + with_prefix(text, prefix);
 }
 
 } // namespace kerno::tool

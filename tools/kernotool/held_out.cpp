@@ -78,7 +78,8 @@ std::string held_out_report(const std::string &definition) {
             text += formatted(" %g", static_cast<double>(t[example][node]));
         }
         const float example_error = squared_error(example);
-        total = static_cast<float>(static_cast<extended>(example_error) + static_cast<extended>(total));
+        total =
+            static_cast<float>(static_cast<extended>(example_error) + static_cast<extended>(total));
         text += " | squared error " + formatted("%f", static_cast<double>(example_error));
         if (one_hot) {
             const int chosen = winner(example);

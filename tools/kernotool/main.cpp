@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "curve.h"
 #include "definition_check.h"
 #include "definition_reader.h"
 #include "export_c.h"
-#include "network_state.h"
 #include "forward_pass.h"
 #include "held_out.h"
+#include "network_state.h"
 #include "platform.h"
 #include "show.h"
 #include "sweep.h"
@@ -43,7 +43,8 @@ subcommands:
         [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
                                  train as kerno does and write the error of
                                  every cycle
-  export-c FILE.net WEIGHTS      write a C header that computes the network
+  export-c FILE.net WEIGHTS [--prefix NAME]
+                                 write a C header that computes the network
   show FILE.net WEIGHTS [--svg OUT.svg]
                                  what the network learnt: its weights and
                                  every example's activations
@@ -102,13 +103,15 @@ errors equal those kerno prints every 100 cycles for the same files.
 The chart and the CSV say when --cycles or --stop differ from kerno's.
 )";
 
-const char *const export_help = R"(usage: kernotool export-c FILE.net WEIGHTS
+const char *const export_help = R"(usage: kernotool export-c FILE.net WEIGHTS [--prefix NAME]
 
 Loads WEIGHTS into the network of FILE.net and writes to standard output a
 self-contained C header: the weights as constants and a function
 kerno_network_outputs(inputs, outputs) that computes the output activations
 for an input pattern with exactly the program's forward-pass arithmetic.
-WEIGHTS must hold exactly the network's number of weights.
+WEIGHTS must hold exactly the network's number of weights. --prefix NAME (a
+C identifier) names everything NAME_... and NAME_INPUTS instead of kerno_...
+and KERNO_INPUTS, so that several networks can live in one program.
 Compile it with -ffp-contract=off and link with -lm.
 )";
 
@@ -183,8 +186,7 @@ int run_check(const std::vector<std::string> &given) {
     }
     std::string out = shown + ": " + describe_layers() + "\n";
     const int examples = num_of_train_egs > 0 ? num_of_train_egs : 0;
-    const std::string counted =
-        std::to_string(examples) + " example" + (examples == 1 ? "" : "s");
+    const std::string counted = std::to_string(examples) + " example" + (examples == 1 ? "" : "s");
     if (report.type_word_read) {
         out += shown + ": " + counted + ", type word \"" + report.type_word + "\": " +
                (train == 1 ? "kerno trains this network"
@@ -317,9 +319,10 @@ int run_curve(const std::vector<std::string> &given) {
             outcomes += printable(start) + ": ";
         }
         if (run.completed_at > 0) {
-            outcomes += "Training completed at " + std::to_string(run.completed_at) +
-                        " cycles.\nLeast squared error = " +
-                        format("%f", static_cast<double>(error)) + ".\n";
+            outcomes +=
+                "Training completed at " + std::to_string(run.completed_at) +
+                " cycles.\nLeast squared error = " + format("%f", static_cast<double>(error)) +
+                ".\n";
         } else {
             outcomes += "Training stopped at " + std::to_string(about.rule.cycles) +
                         " learning cycles.\nTraining set NOT learnt.\nLast error = " +
@@ -343,8 +346,8 @@ int run_curve(const std::vector<std::string> &given) {
     }
     // With a chart or table on standard output, the outcome goes to standard
     // error so as not to spoil it.
-    const bool output_taken = args.value("--csv") == "-" || args.value("--svg") == "-" ||
-                              args.value("--save") == "-";
+    const bool output_taken =
+        args.value("--csv") == "-" || args.value("--svg") == "-" || args.value("--save") == "-";
     if (output_taken) {
         std::fputs(outcomes.c_str(), stderr);
         return status_ok;
@@ -381,8 +384,7 @@ int run_show(const std::vector<std::string> &given) {
     if (args.value("--svg") == "-") {
         return status_ok;
     }
-    return write_output("-", show_text(printable(args.positional[0]))) ? status_ok
-                                                                       : status_problem;
+    return write_output("-", show_text(printable(args.positional[0]))) ? status_ok : status_problem;
 }
 
 int run_test(const std::vector<std::string> &given) {
@@ -403,7 +405,7 @@ int run_test(const std::vector<std::string> &given) {
                        ": the type word is not \"train\", so the patterns carry no targets");
     }
     return write_output("-", held_out_report(printable(args.positional[0]))) ? status_ok
-                                                                              : status_problem;
+                                                                             : status_problem;
 }
 
 int run_sweep(const std::vector<std::string> &given) {
@@ -462,18 +464,29 @@ int run_sweep(const std::vector<std::string> &given) {
 int run_export(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {}, {}, args, why)) {
+    if (!parse_arguments(given, {"--prefix"}, {}, args, why)) {
         return usage_error(why, export_help);
     }
     if (args.positional.size() != 2) {
         return usage_error("export-c takes a definition file and a weights file", export_help);
+    }
+    const std::string prefix = args.value("--prefix", "kerno");
+    const bool identifier = !prefix.empty() && prefix.size() <= 32 &&
+                            !(prefix[0] >= '0' && prefix[0] <= '9') &&
+                            std::all_of(prefix.begin(), prefix.end(), [](char c) {
+                                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                       (c >= '0' && c <= '9') || c == '_';
+                            });
+    if (!identifier) {
+        return usage_error("--prefix takes a C identifier of at most 32 characters", export_help);
     }
     int status = status_ok;
     if (!load_definition(args.positional[0], status) ||
         !load_exact_weights(args.positional[1], status)) {
         return status;
     }
-    return write_output("-", export_c_header(args.positional[0])) ? status_ok : status_problem;
+    return write_output("-", export_c_header(args.positional[0], prefix)) ? status_ok
+                                                                          : status_problem;
 }
 
 struct subcommand {
@@ -482,13 +495,11 @@ struct subcommand {
     int (*run)(const std::vector<std::string> &arguments);
 };
 
-const subcommand subcommands[] = {{"check", check_help, run_check},
-                                  {"weights", weights_help, run_weights},
-                                  {"curve", curve_help, run_curve},
-                                  {"export-c", export_help, run_export},
-                                  {"show", show_help, run_show},
-                                  {"test", test_help, run_test},
-                                  {"sweep", sweep_help, run_sweep}};
+const subcommand subcommands[] = {
+    {"check", check_help, run_check}, {"weights", weights_help, run_weights},
+    {"curve", curve_help, run_curve}, {"export-c", export_help, run_export},
+    {"show", show_help, run_show},    {"test", test_help, run_test},
+    {"sweep", sweep_help, run_sweep}};
 
 const subcommand *find_subcommand(const std::string &name) {
     for (const subcommand &each : subcommands) {

@@ -23,10 +23,17 @@ struct block {
 };
 
 block weight_blocks(int k) {
-    return k == 0 ? block{"input to hidden", "input", "hidden", first_node_in_input,
-                          last_node_in_input, first_node_in_hidden, last_node_in_hidden}
-                  : block{"hidden to output", "hidden", "output", first_node_in_hidden,
-                          last_node_in_hidden, first_node_in_output, last_node_in_output};
+    return k == 0 ? block{"input to hidden",  "input",
+                          "hidden",           first_node_in_input,
+                          last_node_in_input, first_node_in_hidden,
+                          last_node_in_hidden}
+                  : block{"hidden to output",
+                          "hidden",
+                          "output",
+                          first_node_in_hidden,
+                          last_node_in_hidden,
+                          first_node_in_output,
+                          last_node_in_output};
 }
 
 double largest_magnitude(const block &b) {
@@ -63,13 +70,15 @@ std::vector<column_group> activation_groups() {
     return groups;
 }
 
-std::string attribute(double value) { return cell("%.1f", value); }
+std::string attribute(double value) {
+    return cell("%.1f", value);
+}
 
 } // namespace
 
 std::string show_text(const std::string &definition) {
-    std::string text = definition + ": " + std::to_string(std::max(0, num_of_train_egs)) +
-                       " examples\n";
+    std::string text =
+        definition + ": " + std::to_string(std::max(0, num_of_train_egs)) + " examples\n";
     for (int k = 0; k < 2; ++k) {
         const block b = weight_blocks(k);
         text += "\nweights " + std::string(b.name) + " (rows: " + b.from_layer +
@@ -121,8 +130,7 @@ std::string show_svg(const std::string &definition) {
         columns += nodes_in(b.first_to, b.last_to);
         rows = std::max(rows, nodes_in(b.first_from, b.last_from));
     }
-    const double hinton_cell =
-        std::min(36.0, (width - 2 * margin - 80) / std::max(1, columns));
+    const double hinton_cell = std::min(36.0, (width - 2 * margin - 80) / std::max(1, columns));
     const double hinton_top = 110;
     const double hinton_height = hinton_cell * rows;
 
@@ -140,8 +148,8 @@ std::string show_svg(const std::string &definition) {
     const double height = grid_top + grid_height + 50;
 
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"" +
-           attribute(height) + "\" viewBox=\"0 0 800 " + attribute(height) +
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"" + attribute(height) +
+           "\" viewBox=\"0 0 800 " + attribute(height) +
            "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg += "<rect width=\"800\" height=\"" + attribute(height) + "\" fill=\"white\"/>\n";
     svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Inside " +
@@ -163,9 +171,9 @@ std::string show_svg(const std::string &definition) {
                attribute(hinton_cell * nodes_in(b.first_from, b.last_from)) +
                "\" fill=\"#909090\"/>\n";
         for (int to = b.first_to; to <= b.last_to; ++to) {
-            svg += "<text x=\"" + attribute(x + hinton_cell * (to - b.first_to + 0.5)) +
-                   "\" y=\"" + attribute(hinton_top - 8) + "\" text-anchor=\"middle\">" +
-                   std::to_string(to) + "</text>\n";
+            svg += "<text x=\"" + attribute(x + hinton_cell * (to - b.first_to + 0.5)) + "\" y=\"" +
+                   attribute(hinton_top - 8) + "\" text-anchor=\"middle\">" + std::to_string(to) +
+                   "</text>\n";
         }
         for (int from = b.first_from; from <= b.last_from; ++from) {
             const double row_y = hinton_top + hinton_cell * (from - b.first_from);
@@ -182,9 +190,9 @@ std::string show_svg(const std::string &definition) {
                 svg += "<rect x=\"" + cell("%.2f", centre_x - side / 2) + "\" y=\"" +
                        cell("%.2f", centre_y - side / 2) + "\" width=\"" + cell("%.2f", side) +
                        "\" height=\"" + cell("%.2f", side) + "\" fill=\"" +
-                       (weight >= 0 ? "white" : "black") + "\"><title>w[" +
-                       std::to_string(from) + "][" + std::to_string(to) + "] = " +
-                       cell("%f", weight) + "</title></rect>\n";
+                       (weight >= 0 ? "white" : "black") + "\"><title>w[" + std::to_string(from) +
+                       "][" + std::to_string(to) + "] = " + cell("%f", weight) +
+                       "</title></rect>\n";
             }
         }
         svg += "</g>\n";
@@ -213,9 +221,9 @@ std::string show_svg(const std::string &definition) {
                        "\" width=\"" + attribute(grid_cell) + "\" height=\"" +
                        attribute(grid_cell) + "\" fill=\"rgb(" + std::to_string(shade) + "," +
                        std::to_string(shade) + "," + std::to_string(shade) +
-                       ")\" stroke=\"#c0c0c0\"><title>example " + std::to_string(example) +
-                       ", " + group.name + " " + std::to_string(node) + " = " +
-                       cell("%f", value) + "</title></rect>\n";
+                       ")\" stroke=\"#c0c0c0\"><title>example " + std::to_string(example) + ", " +
+                       group.name + " " + std::to_string(node) + " = " + cell("%f", value) +
+                       "</title></rect>\n";
             }
         }
         svg += "</g>\n";

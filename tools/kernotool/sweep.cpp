@@ -81,13 +81,16 @@ bins cycle_bins(const std::vector<seed_run> &runs) {
     result.counts.assign(static_cast<std::size_t>(bin_count), 0);
     for (const seed_run &run : runs) {
         if (run.completed_at > 0) {
-            ++result.counts[static_cast<std::size_t>((run.completed_at - result.low) / result.width)];
+            ++result
+                  .counts[static_cast<std::size_t>((run.completed_at - result.low) / result.width)];
         }
     }
     return result;
 }
 
-std::string number(const char *pattern, double value) { return format(pattern, value); }
+std::string number(const char *pattern, double value) {
+    return format(pattern, value);
+}
 
 } // namespace
 
@@ -129,7 +132,8 @@ bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
         seed_run run{};
         std::size_t got = 0;
         for (;;) {
-            const ssize_t n = ::read(descriptor, reinterpret_cast<char *>(&run) + got, sizeof run - got);
+            const ssize_t n =
+                ::read(descriptor, reinterpret_cast<char *>(&run) + got, sizeof run - got);
             if (n <= 0) {
                 break;
             }
@@ -172,11 +176,12 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
     if (!differences.empty()) {
         text += "not kerno's run: " + differences + "\n";
     }
-    text += "learnt: " + std::to_string(cycles.size()) + " of " + std::to_string(runs.size()) +
-            "\n";
+    text +=
+        "learnt: " + std::to_string(cycles.size()) + " of " + std::to_string(runs.size()) + "\n";
     if (!cycles.empty()) {
-        text += "cycles to learn: min " + number("%g", *std::min_element(cycles.begin(), cycles.end())) +
-                ", median " + number("%g", median(cycles)) + ", max " +
+        text += "cycles to learn: min " +
+                number("%g", *std::min_element(cycles.begin(), cycles.end())) + ", median " +
+                number("%g", median(cycles)) + ", max " +
                 number("%g", *std::max_element(cycles.begin(), cycles.end())) + "\n";
     }
     text += "final error: min " + number("%f", *std::min_element(errors.begin(), errors.end())) +
@@ -194,8 +199,8 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
         }
     }
     if (!not_learnt.empty()) {
-        text += "not learnt in " + std::to_string(rule.cycles) + " cycles: seeds" + not_learnt +
-                "\n";
+        text +=
+            "not learnt in " + std::to_string(rule.cycles) + " cycles: seeds" + not_learnt + "\n";
     }
     return text;
 }
@@ -230,14 +235,16 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
     const std::string differences = differences_from_kerno(rule);
     if (!differences.empty()) {
         svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\" fill=\"#a00000\">not kerno's "
-               "run: " + xml_text(differences) + "</text>\n";
+               "run: " +
+               xml_text(differences) + "</text>\n";
     }
     for (int count = 0; count <= y_top; count += y_step) {
         const std::string y = number("%.1f", y_of(count));
         svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + y + "\" x2=\"" +
                number("%.1f", left + plot_width) + "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
-        svg += "<text x=\"" + number("%.1f", left - 8) + "\" y=\"" + number("%.1f", y_of(count) + 4) +
-               "\" text-anchor=\"end\">" + std::to_string(count) + "</text>\n";
+        svg += "<text x=\"" + number("%.1f", left - 8) + "\" y=\"" +
+               number("%.1f", y_of(count) + 4) + "\" text-anchor=\"end\">" + std::to_string(count) +
+               "</text>\n";
     }
     auto bar = [&](double x, int count, const char *colour, const std::string &label,
                    const std::string &what) {
@@ -252,10 +259,10 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
     };
     for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
         const int from = histogram.low + static_cast<int>(k) * histogram.width;
-        const std::string range = histogram.width == 1
-                                      ? std::to_string(from)
-                                      : std::to_string(from) + "-" +
-                                            std::to_string(from + histogram.width - 1);
+        const std::string range =
+            histogram.width == 1
+                ? std::to_string(from)
+                : std::to_string(from) + "-" + std::to_string(from + histogram.width - 1);
         // Every bin keeps its tooltip; with many bins, every other label.
         const bool labelled = histogram.counts.size() <= 12 || k % 2 == 0;
         bar(left + slot * static_cast<double>(k), histogram.counts[k], "#0050a0",

@@ -19,8 +19,7 @@ struct seed_run {
 // clock's low 16 bits are the seed, trained by the engine under `rule`.
 // Forks `jobs` worker processes; results come back in seed order. Returns
 // false when a worker could not be started or did not report.
-bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
-                 std::vector<seed_run> &runs);
+bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule, std::vector<seed_run> &runs);
 
 // The text summary: how many learnt, cycles (min, median, max), final
 // errors, a histogram of the cycles and the seeds that did not learn.

@@ -23,7 +23,9 @@ int problem(const std::string &message) {
     return status_problem;
 }
 
-void note(const std::string &message) { std::fprintf(stderr, "kernotool: %s\n", message.c_str()); }
+void note(const std::string &message) {
+    std::fprintf(stderr, "kernotool: %s\n", message.c_str());
+}
 
 bool arguments::has(const std::string &flag) const {
     return std::find(flags.begin(), flags.end(), flag) != flags.end();

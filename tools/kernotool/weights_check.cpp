@@ -75,8 +75,8 @@ weights_report inspect_weights(const std::string &path) {
             char rest[32] = "";
             read_word(in, rest, sizeof rest); // takes the rest of the word, for quoting
             std::string word = place.field;
-            const auto white = std::find_if(word.begin(), word.end(),
-                                            [](char c) { return is_white_space(c); });
+            const auto white =
+                std::find_if(word.begin(), word.end(), [](char c) { return is_white_space(c); });
             word.erase(white, word.end());
             report.stop_line = line;
             report.stop_word = printable(word.substr(0, 24));
@@ -106,8 +106,8 @@ std::string describe_weights_problems(const weights_report &report) {
                 "starting value of every later one\n";
     }
     if (report.numbers > report.expected) {
-        text += "line " + std::to_string(report.extra_line) +
-                ": a number beyond the network's " + std::to_string(report.expected) +
+        text += "line " + std::to_string(report.extra_line) + ": a number beyond the network's " +
+                std::to_string(report.expected) +
                 " weights: the file is for a larger network, or the definition changed\n";
     } else if (report.numbers < report.expected) {
         text += "the file holds " + std::to_string(report.numbers) + " weight" +

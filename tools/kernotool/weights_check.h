@@ -8,8 +8,8 @@ namespace kerno::tool {
 
 struct weights_report {
     bool opened = false;
-    long long expected = 0; // the network's number of weights
-    long long numbers = 0;  // numbers read, counted up to expected + 1
+    long long expected = 0;   // the network's number of weights
+    long long numbers = 0;    // numbers read, counted up to expected + 1
     long long stop_line = 0;  // where reading stopped at a field that is not a number, or 0
     std::string stop_word;    // that field, printable
     bool cut_number = false;  // the last number ends the file with no line end after it
