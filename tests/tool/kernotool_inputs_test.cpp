@@ -254,6 +254,16 @@ TEST(KernotoolUsageFixes, OptionsStandardOutputAndHelp) {
             wts + " --csv - 2>/dev/null && ls");
     EXPECT_EQ(to_output.output.rfind("cycle,error\n1,", 0), 0u) << to_output.output;
     EXPECT_FALSE(contains(to_output.output, "\n-\n")) << "a file named - was created";
+    // A write that fails is a message and status 1, never a silent success.
+    for (const std::string &failing :
+         {" curve " + net + " " + wts + " --svg /dev/full", " check " + net + " > /dev/full",
+          " weights --seed 1 " + net + " > /dev/full",
+          " export-c " + net + " " + wts + " > /dev/full"}) {
+        SCOPED_TRACE(failing);
+        const command_result failed = run("(" + kernotool + failing + ") 2>&1");
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_TRUE(contains(failed.output, "kernotool: cannot write")) << failed.output;
+    }
     const command_result help = run(kernotool + " help check");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("usage: kernotool check FILE.net", 0), 0u) << help.output;
