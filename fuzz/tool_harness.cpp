@@ -202,9 +202,13 @@ void tool(const std::uint8_t *data, std::size_t size) {
     if (!report.read) {
         return;
     }
-    const tool::weights_report fit = tool::inspect_weights("w");
+    const tool::weights_report fit = tool::inspect_weights("w", true);
     require(fit.numbers <= fit.expected + 1, "counting stops past the last weight");
+    // Read once, the weights are what kerno's loader makes of the same file.
+    float loaded[node_slots][node_slots];
+    std::memcpy(loaded, w, sizeof w);
     load_weights("w");
+    require(std::memcmp(loaded, w, sizeof w) == 0, "the tool loads weights as kerno does");
     check_header(tool::export_c_header(name));
     // A short curve: the CSV and both scales of the chart.
     tool::curve run{name, {}, 0};

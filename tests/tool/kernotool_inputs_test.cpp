@@ -122,7 +122,8 @@ TEST(KernotoolExportSafety, HeadersCompileCleanAndKeepApart) {
 }
 
 // The definition is opened and read once, and no further than kerno reads:
-// a pipe is checked like a file, an endless device ends at once.
+// a pipe is checked like a file, an endless device ends at once. So is a
+// weights file.
 TEST(KernotoolReading, PipesAndEndlessDevicesAreReadOnce) {
     const std::string xor_net = quoted((examples / "xor.net").string());
     const std::string xor_wts = quoted((examples / "xor.wts").string());
@@ -137,6 +138,15 @@ TEST(KernotoolReading, PipesAndEndlessDevicesAreReadOnce) {
                                      xor_wts + " --csv /dev/null");
     EXPECT_EQ(curve.status, 0);
     EXPECT_TRUE(contains(curve.output, "Training completed at"));
+    // The weights file too is read once.
+    for (const char *command : {" export-c ", " show ", " curve "}) {
+        SCOPED_TRACE(command);
+        const command_result weights_piped =
+            run("cat " + xor_wts + " | " + kernotool + command + xor_net + " /dev/stdin 2>&1");
+        EXPECT_EQ(weights_piped.status, 0) << weights_piped.output;
+        EXPECT_EQ(weights_piped.output,
+                  run(kernotool + command + xor_net + " " + xor_wts + " 2>&1").output);
+    }
     const auto started = std::chrono::steady_clock::now();
     const command_result endless = run("timeout 20 " + kernotool + " check /dev/zero");
     EXPECT_EQ(endless.status, 1) << endless.output;

@@ -22,7 +22,6 @@
 #include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"
-#include "weights_file.h"
 
 namespace {
 
@@ -295,15 +294,14 @@ int run_curve(const std::vector<std::string> &given) {
     std::vector<curve> curves;
     std::string outcomes;
     for (const std::string &start : starts) {
-        const weights_report fit = inspect_weights(start);
-        if (!fit.opened) {
-            return problem("cannot open the weights file \"" + printable(start) + "\"");
-        }
         // As kerno: starting weights drawn first, the file's numbers over them.
         std::memset(old_weight_diff, 0, sizeof old_weight_diff);
         platform::seed_generator(static_cast<unsigned>(seed));
         draw_initial_weights();
-        load_weights(start.c_str());
+        const weights_report fit = inspect_weights(start, true);
+        if (!fit.opened) {
+            return problem("cannot open the weights file \"" + printable(start) + "\"");
+        }
         if (!weights_fit(fit)) {
             std::string why_not = describe_weights_problems(fit);
             why_not.pop_back();

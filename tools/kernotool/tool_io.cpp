@@ -9,7 +9,6 @@
 #include "definition_check.h"
 #include "network_state.h"
 #include "weights_check.h"
-#include "weights_file.h"
 
 namespace kerno::tool {
 
@@ -94,7 +93,7 @@ bool load_definition(const std::string &path, int &status) {
 }
 
 bool load_exact_weights(const std::string &path, int &status) {
-    const weights_report report = inspect_weights(path);
+    const weights_report report = inspect_weights(path, true);
     if (!report.opened) {
         status = problem("cannot open the weights file \"" + printable(path) + "\"");
         return false;
@@ -105,7 +104,6 @@ bool load_exact_weights(const std::string &path, int &status) {
         status = problem(printable(path) + " does not hold exactly the network's weights:\n" + why);
         return false;
     }
-    load_weights(path.c_str());
     return true;
 }
 

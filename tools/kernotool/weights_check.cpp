@@ -35,22 +35,35 @@ long long weights_in_network() {
            hidden * nodes_in(first_node_in_output, last_node_in_output);
 }
 
-} // namespace
+// The k-th weight of the file order (0-based, below the network's count):
+// its lower and upper node.
+struct weight_place {
+    bool first_block;
+    int from, to;
+};
 
-std::string weight_name(long long k) {
+weight_place place_of(long long k) {
     const long long hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
     const long long first_block = nodes_in(first_node_in_input, last_node_in_input) * hidden;
     if (k < first_block) {
-        return "input " + std::to_string(first_node_in_input + k / hidden) + " to hidden " +
-               std::to_string(first_node_in_hidden + k % hidden);
+        return {true, first_node_in_input + static_cast<int>(k / hidden),
+                first_node_in_hidden + static_cast<int>(k % hidden)};
     }
     const long long outputs = nodes_in(first_node_in_output, last_node_in_output);
     k -= first_block;
-    return "hidden " + std::to_string(first_node_in_hidden + k / outputs) + " to output " +
-           std::to_string(first_node_in_output + k % outputs);
+    return {false, first_node_in_hidden + static_cast<int>(k / outputs),
+            first_node_in_output + static_cast<int>(k % outputs)};
 }
 
-weights_report inspect_weights(const std::string &path) {
+} // namespace
+
+std::string weight_name(long long k) {
+    const weight_place place = place_of(k);
+    return std::string(place.first_block ? "input " : "hidden ") + std::to_string(place.from) +
+           (place.first_block ? " to hidden " : " to output ") + std::to_string(place.to);
+}
+
+weights_report inspect_weights(const std::string &path, bool load) {
     weights_report report;
     report.expected = weights_in_network();
     platform::stream *file = platform::open_for_reading(path.c_str());
@@ -81,6 +94,10 @@ weights_report inspect_weights(const std::string &path) {
             report.stop_line = line;
             report.stop_word = printable(word.substr(0, 24));
             break;
+        }
+        if (load && report.numbers < report.expected) {
+            const weight_place slot = place_of(report.numbers);
+            w[slot.from][slot.to] = value;
         }
         ++report.numbers;
         if (report.numbers > report.expected) {

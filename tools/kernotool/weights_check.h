@@ -16,7 +16,9 @@ struct weights_report {
     long long extra_line = 0; // line of the first number beyond the last weight, or 0
 };
 
-weights_report inspect_weights(const std::string &path);
+// With `load`, also stores each number read into its weight, as kerno's
+// loader does: the file is read once, so a pipe works too.
+weights_report inspect_weights(const std::string &path, bool load = false);
 
 // True when the file holds exactly the network's weights, whole.
 bool weights_fit(const weights_report &report);
