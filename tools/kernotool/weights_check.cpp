@@ -75,35 +75,45 @@ weights_report inspect_weights(const std::string &path, bool load) {
     text_input in{file};
     in.tap = note_byte;
     in.tap_context = &place;
-    while (report.numbers <= report.expected) {
-        skip_white_space(in);
-        if (in.end_reached) {
-            break;
-        }
+    // One "%f " field per weight, as kerno's loader reads: a failed field
+    // leaves its weight alone, and the next field starts where it stopped.
+    long long failed_at = -1;
+    for (long long k = 0; k < report.expected; ++k) {
+        skip_white_space(in); // only to know the line; the read would skip it too
         const long long line = place.line_ends + 1;
-        // The look-ahead byte that starts this field was taken already.
-        place.field = in.pushed_back >= 0 ? std::string(1, static_cast<char>(in.pushed_back)) : "";
+        const long long start = in.offset;
         float value = 0.0f;
         if (!read_real(in, value)) {
-            char rest[32] = "";
-            read_word(in, rest, sizeof rest); // takes the rest of the word, for quoting
-            std::string word = place.field;
-            const auto white =
-                std::find_if(word.begin(), word.end(), [](char c) { return is_white_space(c); });
-            word.erase(white, word.end());
-            report.stop_line = line;
-            report.stop_word = printable(word.substr(0, 24));
-            break;
+            if (report.first_missing < 0) {
+                report.first_missing = k;
+            }
+            if (!in.end_reached && report.stop_line == 0) {
+                report.stop_line = line;
+                failed_at = start;
+            }
+            continue;
         }
-        if (load && report.numbers < report.expected) {
-            const weight_place slot = place_of(report.numbers);
+        // A number that ran into the end has nothing after it, not even a
+        // line end: the file may have been cut inside it.
+        report.cut_number = in.end_reached;
+        skip_white_space(in);
+        if (load) {
+            const weight_place slot = place_of(k);
             w[slot.from][slot.to] = value;
         }
         ++report.numbers;
-        if (report.numbers > report.expected) {
+    }
+    if (report.stop_line > 0 && in.offset == failed_at) {
+        // Every later field failed at the same place: quote the word there.
+        char word[32] = "";
+        read_word(in, word, sizeof word);
+        report.stop_word = printable(word);
+    } else if (report.stop_line == 0) {
+        skip_white_space(in);
+        const long long line = place.line_ends + 1;
+        float value = 0.0f;
+        if (!in.end_reached && read_real(in, value)) {
             report.extra_line = line;
-        } else if (in.end_reached) {
-            report.cut_number = true; // the read ran into the end: nothing after it
         }
     }
     platform::close_file(file);
@@ -112,25 +122,30 @@ weights_report inspect_weights(const std::string &path, bool load) {
 
 bool weights_fit(const weights_report &report) {
     return report.opened && report.numbers == report.expected && report.stop_line == 0 &&
-           !report.cut_number;
+           !report.cut_number && report.extra_line == 0;
 }
 
 std::string describe_weights_problems(const weights_report &report) {
     std::string text;
     if (report.stop_line > 0) {
-        text += "line " + std::to_string(report.stop_line) + ": \"" + report.stop_word +
-                "\" is not a number; kerno reads no weight from there on and keeps the "
-                "starting value of every later one\n";
+        text +=
+            "line " + std::to_string(report.stop_line) + ": " +
+            (report.stop_word.empty() ? std::string("a field") : "\"" + report.stop_word + "\"") +
+            " is not a number: kerno keeps the starting value of " +
+            weight_name(report.first_missing) + "\n";
     }
-    if (report.numbers > report.expected) {
+    if (report.extra_line > 0) {
         text += "line " + std::to_string(report.extra_line) + ": a number beyond the network's " +
                 std::to_string(report.expected) +
                 " weights: the file is for a larger network, or the definition changed\n";
-    } else if (report.numbers < report.expected) {
+    } else if (report.numbers < report.expected && report.stop_line == 0) {
         text += "the file holds " + std::to_string(report.numbers) + " weight" +
                 (report.numbers == 1 ? "" : "s") + " where the network has " +
-                std::to_string(report.expected) + ": from " + weight_name(report.numbers) +
+                std::to_string(report.expected) + ": from " + weight_name(report.first_missing) +
                 " on, kerno keeps the random starting values\n";
+    } else if (report.numbers < report.expected) {
+        text += "the file gives " + std::to_string(report.numbers) + " of the network's " +
+                std::to_string(report.expected) + " weights\n";
     }
     if (report.cut_number) {
         text += "the last number ends the file with no line end after it: the file may have "

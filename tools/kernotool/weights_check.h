@@ -8,12 +8,13 @@ namespace kerno::tool {
 
 struct weights_report {
     bool opened = false;
-    long long expected = 0;   // the network's number of weights
-    long long numbers = 0;    // numbers read, counted up to expected + 1
-    long long stop_line = 0;  // where reading stopped at a field that is not a number, or 0
-    std::string stop_word;    // that field, printable
-    bool cut_number = false;  // the last number ends the file with no line end after it
-    long long extra_line = 0; // line of the first number beyond the last weight, or 0
+    long long expected = 0;       // the network's number of weights
+    long long numbers = 0;        // weights that found a number
+    long long first_missing = -1; // the first weight (file order) that found none, or -1
+    long long stop_line = 0;      // line of the first field that is not a number, or 0
+    std::string stop_word;        // that field, printable, when reading stayed there
+    bool cut_number = false;      // the last number ends the file with no line end after it
+    long long extra_line = 0;     // line of the first number beyond the last weight, or 0
 };
 
 // With `load`, also stores each number read into its weight, as kerno's
