@@ -12,15 +12,16 @@
 #                  build-windows/ when the MinGW-w64 compiler is there
 #   make windows   cross-compile build-windows/kerno.exe and kernotool.exe
 #   make test-windows  run the transcript and package tests of it under wine
+#   make docs      draw the manual's pictures again with kernotool (docs/pictures/)
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = definition_reader weights_reader whole_run
+FUZZ_TARGETS = definition_reader weights_reader whole_run tool
 PREFIX ?= /usr/local
 WINDOWS_BUILD ?= build-windows
 MINGW_CXX = x86_64-w64-mingw32-g++
 
-.PHONY: all kerno test demo install package windows test-windows sanitize fuzz bench lint clean
+.PHONY: all kerno test demo install package windows test-windows sanitize fuzz bench lint docs clean
 
 all: kerno
 
@@ -33,6 +34,9 @@ kerno: $(BUILD)/CMakeCache.txt
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+docs: kerno
+	docs/pictures/make_pictures.sh $(BUILD)/kernotool docs/pictures
 
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner

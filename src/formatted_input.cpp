@@ -35,6 +35,9 @@ int take(text_input &in) {
         in.end_reached = true;
     } else {
         ++in.offset;
+        if (in.tap != nullptr) {
+            in.tap(in.tap_context, c);
+        }
     }
     return c;
 }

@@ -19,6 +19,10 @@ struct text_input {
     bool text_file = true;    // a file in DOS text mode; false for standard input,
                               // whose bytes are taken as they come
     bool read_failed = false; // the input stopped at a failed read, not at its end
+    // Optional: hears every byte as it comes from the source, once, in order
+    // (the companion tool keeps the text it quotes this way, reading once).
+    void (*tap)(void *context, int byte) = nullptr;
+    void *tap_context = nullptr;
 };
 
 // White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.

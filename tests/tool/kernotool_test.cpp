@@ -18,54 +18,12 @@
 #include "fake_platform.h"
 #include "network_state.h"
 #include "run_helpers.h"
+#include "tool_test_helpers.h"
 
 namespace kerno {
 namespace {
 
 using testing::contains;
-
-const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
-
-std::string read_file(const std::filesystem::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-struct command_result {
-    int status;
-    std::string output;
-};
-
-// Runs a shell command line, capturing standard output.
-command_result run(const std::string &command) {
-    command_result result{-1, ""};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::filesystem::path scratch_folder() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("kernotool_test_" + std::to_string(::getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-const std::string kernotool = KERNOTOOL_PATH;
-const std::string kerno_program = KERNO_PATH;
 
 // ---- check ----
 
@@ -88,12 +46,62 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
           "net:1:13: the last output node \"010\" has a leading zero"}},
         // The 8 becomes the number of examples, and the type word "1" leaves
         // "test" where the first input value should be.
+        // The 8 becomes the number of examples, and the type word "1" leaves
+        // "test" where the first input value should be.
         {"zero eight",
          "0 1 2 2 3 08 1 test 1 1",
-         {"net:1:11: the last output node \"08\" has a leading zero: it is read in octal as 0, "
-          "and the 8 that follows becomes the next field",
+         {"net:1:11: the last output node \"08\" has a leading zero: it is read in octal as 0 "
+          "(from \"0\"), and the 8 that follows becomes the next field",
           "net:1:16: the input value of example 1, node 0 is not a number (\"test\")",
-          "net:1:16: 15 later field(s) fail at this same place"}},
+          "net:1:16: 15 later field(s) fail at this same place",
+          "net:1:9: the range 3 to 0 is empty (its first node is above its last), so there is no "
+          "output node"}},
+        {"zero one eight",
+         "0 1 2 2 3 3 018 train",
+         {"net:1:13: the number of examples \"018\" has a leading zero: it is read in octal as 1 "
+          "(from \"01\"), and the 8 that follows becomes the next field",
+          "net:1:17: the input value of example 1, node 0 is not a number (\"train\")",
+          "net:1:17: 1 later field(s) fail"}},
+        {"infinite input",
+         "0 1 2 2 3 3 1 train\n1e999 0\n0.5\n",
+         {"net:2:1: the input value of example 1, node 0 \"1e999\" is not a finite number"}},
+        // kerno reads across the short row, so the end of the file is where
+        // the shift shows; the row is where to mend it.
+        {"row one short",
+         "0 2 3 5 6 6 4\ntrain\n0 0 1\n0 1\n1 0 1\n1 1 1\n\n0.1\n0.9\n0.9\n0.1\n",
+         {"net:4:1: the input row of example 2 holds 2 values where each row holds 3: a value "
+          "is missing"}},
+        {"row one long",
+         "0 2 3 5 6 6 4\ntrain\n0 0 1\n0 1 1\n1 0 1\n1 1 1\n\n0.1\n0.9 0.2\n0.9\n0.1\nxor\n",
+         {"net:9:1: the target row of example 2 holds 2 values where each row holds 1: there "
+          "is a value too many"}},
+        {"empty hidden range",
+         "0 1 5 4 6 6 1 train\n1 0\n0.5\n",
+         {"net:1:5: the range 5 to 4 is empty (its first node is above its last), so there is no "
+          "hidden node"}},
+        {"negative number of examples",
+         "0 1 2 2 3 3 -2 train\n",
+         {"net:1:13: the number of examples is -2: kerno reads it as no examples at all"}},
+        {"description starting with a digit",
+         "0 1 2 2 3 3 1 train\n1 0\n0.5\n7-segment display, one example\n",
+         {"net:4:1: note: the text after the last value starts with a number (\"7-segment\")"}},
+        // One value short kerno fills with 0; two short it refuses: only the
+        // refusal is true.
+        {"two values short",
+         "0 1 2 2 3 3 2 train\n1 0\n0 1\n",
+         {"kerno refuses this file: Wrong number of input or output patterns"}},
+        {"byte-order mark",
+         "\xef\xbb\xbf"
+         "0 1 2 2 3 3 1 train 1 0 0.5",
+         {"net:1:1: the first input node is not a number (\"\\xef\\xbb\\xbf0\")", "byte-order mark",
+          "later field(s) fail"}},
+        {"typographic minus",
+         "0 1 2 2 3 3 1 train\n\xe2\x88\x92"
+         "1 0\n0.5\n",
+         {"net:2:1: the input value of example 1, node 0 is not a number "
+          "(\"\\xe2\\x88\\x921\"): it stays 0, and every later number fails at the same "
+          "place: a typographic minus sign (U+2212)",
+          "net:2:1: 2 later field(s) fail"}},
         {"one value short",
          "0 1 2 2 3 3 1 train\n1 0\n",
          {"net:3:1: the file ends before the target value of example 1, node 3: kerno gives no "
@@ -115,6 +123,10 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
          "0 1 2 2 3 3 1 Train 1 0",
          {"net:1:15: the type word \"Train\" is not exactly \"train\""}},
         {"no type word", "0 1 2 2 3 3 0", {"the file ends before the type word"}},
+        {"type word typo", "0 1 2 2 3 3 1 trian 1 0", {"the type word \"trian\" is not exactly"}},
+        {"type word typo", "0 1 2 2 3 3 1 traning 1 0", {"the type word \"traning\""}},
+        {"type word typo", "0 1 2 2 3 3 1 tain 1 0", {"the type word \"tain\""}},
+        {"run only, as meant", "0 1 2 2 3 3 1 test 1 0", {}},
     };
     for (const check_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,9 +136,10 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
         ASSERT_TRUE(report.opened);
         std::string listed;
         for (const tool::finding &each : report.problems) {
+            const std::string text = (each.note ? "note: " : "") + each.text;
             listed += each.line > 0 ? "net:" + std::to_string(each.line) + ":" +
-                                          std::to_string(each.column) + ": " + each.text + "\n"
-                                    : each.text + "\n";
+                                          std::to_string(each.column) + ": " + text + "\n"
+                                    : text + "\n";
         }
         EXPECT_EQ(report.problems.size(), c.findings.size()) << listed;
         std::size_t from = 0;
@@ -166,8 +179,8 @@ TEST(KernotoolCheck, LeavesTheStateKernoReads) {
 
 TEST(KernotoolCheck, EveryShippedExampleIsClean) {
     for (const auto &entry : std::filesystem::directory_iterator(examples)) {
-        if (entry.path().extension() != ".net") {
-            continue;
+        if (entry.path().extension() != ".net" || entry.path().filename() == "xor_typo.net") {
+            continue; // the typo is on purpose, for the manual's check example
         }
         const command_result result = run(kernotool + " check " + entry.path().string());
         EXPECT_EQ(result.status, 0) << result.output;

@@ -64,7 +64,11 @@ TEST(Examples, EveryNetworkEndsAsTheManualSays) {
     EXPECT_GE(listed.size(), 6u);
     for (const auto &entry : std::filesystem::directory_iterator(examples)) {
         const std::string file = entry.path().filename().string();
-        if (entry.path().extension() == ".net" && file.find("_test.net") == std::string::npos) {
+        // Besides the table: a file broken on purpose for the check example
+        // and held-out examples, both shown in the manual's kernotool chapter.
+        const bool beside_the_table = file == "xor_typo.net" || file == "char123_heldout.net";
+        if (entry.path().extension() == ".net" && file.find("_test.net") == std::string::npos &&
+            !beside_the_table) {
             EXPECT_EQ(listed.count(entry.path().stem().string()), 1u)
                 << file << " is not in the manual's table";
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tool_harness.h"
 
 namespace kerno {
 namespace {
@@ -42,7 +43,8 @@ TEST(FuzzReplay, RegressionsAndSeedCorporaRunCleanly) {
         harness_function harness;
     } targets[] = {{"definition_reader", fuzz::definition_reader},
                    {"weights_reader", fuzz::weights_reader},
-                   {"whole_run", fuzz::whole_run}};
+                   {"whole_run", fuzz::whole_run},
+                   {"tool", fuzz::tool}};
     const std::filesystem::path root(KERNO_FUZZ_DIR);
     for (const auto &target : targets) {
         SCOPED_TRACE(target.name);

@@ -1,9 +1,11 @@
-// The check of a definition file. kerno's reader does the reading; an
-// observer notes where each field started and ended, and the findings are
-// worked out from those positions in the file's text as kerno sees it
-// (carriage returns dropped, nothing after a Ctrl-Z).
+// The check of a definition file. kerno's reader does the reading, once; a
+// tap keeps the bytes it takes (as kerno sees them: carriage returns dropped,
+// nothing after a Ctrl-Z) and an observer notes where each field started and
+// ended. The findings are worked out from those positions.
 #include "definition_check.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,20 +22,21 @@ const char *const header_names[7] = {"first input node",  "last input node",   "
                                      "last hidden node",  "first output node", "last output node",
                                      "number of examples"};
 
-// The file's text as kerno's reader gets it (through the same platform
-// stream: carriage returns dropped, nothing after a Ctrl-Z), for positions
-// and quoting.
-std::string text_as_read(const std::string &path) {
+// Bytes read past the reader's last field, for the leftover check and quoting.
+constexpr int look_ahead_bytes = 4096;
+
+struct kept_text {
     std::string text;
-    platform::stream *file = platform::open_for_reading(path.c_str());
-    if (file != nullptr) {
-        text_input in{file};
-        for (int c = read_character(in); c != platform::end_of_stream; c = read_character(in)) {
-            text.push_back(static_cast<char>(c));
-        }
-        platform::close_file(file);
+    bool cut = false; // the reader took more than kept_text_limit bytes
+};
+
+void keep_byte(void *context, int byte) {
+    auto *kept = static_cast<kept_text *>(context);
+    if (kept->text.size() < kept_text_limit) {
+        kept->text.push_back(static_cast<char>(byte));
+    } else {
+        kept->cut = true;
     }
-    return text;
 }
 
 struct collector {
@@ -44,35 +47,73 @@ void collect(void *context, const field_event &event) {
     static_cast<collector *>(context)->events.push_back(event);
 }
 
+bool is_number_word(const std::string &word) {
+    if (word.empty()) {
+        return false;
+    }
+    char *end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return end == word.c_str() + word.size();
+}
+
+// Positions in the kept text: the line starts are indexed once, so every
+// finding costs a binary search however large the file.
 class locator {
   public:
-    explicit locator(const std::string &text) : text_(text) {}
-    finding at(long long offset, std::string message) const {
-        long long line = 1;
-        long long column = 1;
-        for (long long k = 0; k < offset && k < static_cast<long long>(text_.size()); ++k) {
-            if (text_[static_cast<std::size_t>(k)] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
+    explicit locator(const std::string &text) : text_(text) {
+        line_starts_.push_back(0);
+        for (std::size_t k = 0; k < text_.size(); ++k) {
+            if (text_[k] == '\n') {
+                line_starts_.push_back(static_cast<long long>(k) + 1);
             }
         }
-        return finding{line, column, std::move(message)};
     }
-    // The word that starts at `offset`, shortened for quoting.
-    std::string word_at(long long offset) const {
+    finding at(long long offset, std::string message, bool note = false) const {
+        if (offset > static_cast<long long>(text_.size())) {
+            return finding{0, 0, std::move(message), note}; // past the kept text
+        }
+        const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+        const long long line = after - line_starts_.begin();
+        return finding{line, offset - *(after - 1) + 1, std::move(message), note};
+    }
+    long long line_start(long long line) const {
+        return line_starts_[static_cast<std::size_t>(line - 1)];
+    }
+    long long lines() const { return static_cast<long long>(line_starts_.size()); }
+    // The raw word that starts at `offset`, shortened for quoting.
+    std::string raw_word_at(long long offset) const {
         std::string word;
         for (auto k = static_cast<std::size_t>(offset); k < text_.size() && word.size() < 24; ++k) {
-            const char c = text_[k];
-            if (is_white_space(static_cast<unsigned char>(c))) {
+            if (is_white_space(static_cast<unsigned char>(text_[k]))) {
                 break;
             }
-            word.push_back(c >= 32 && c < 127 ? c : '?');
+            word.push_back(text_[k]);
         }
         return word;
     }
+    std::string word_at(long long offset) const { return printable(raw_word_at(offset)); }
+    // The white-space separated words of one line.
+    std::vector<std::string> words_of_line(long long line) const {
+        std::vector<std::string> words;
+        const auto end =
+            line < lines() ? static_cast<std::size_t>(line_start(line + 1)) : text_.size();
+        std::string word;
+        for (auto k = static_cast<std::size_t>(line_start(line)); k <= end; ++k) {
+            if (k == end || is_white_space(static_cast<unsigned char>(text_[k]))) {
+                if (!word.empty()) {
+                    words.push_back(word);
+                }
+                word.clear();
+            } else {
+                word.push_back(text_[k]);
+            }
+        }
+        return words;
+    }
     std::string slice(long long start, long long end) const {
+        if (start >= static_cast<long long>(text_.size())) {
+            return "";
+        }
         return text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     }
     bool at_end(long long offset) const { return offset >= static_cast<long long>(text_.size()); }
@@ -82,6 +123,7 @@ class locator {
 
   private:
     const std::string &text_;
+    std::vector<long long> line_starts_;
 };
 
 std::string pattern_place(const field_event &event) {
@@ -90,21 +132,129 @@ std::string pattern_place(const field_event &event) {
            std::to_string(event.index);
 }
 
+// Why a word that should be a number is not one, when a common cause shows.
+std::string likely_cause(const std::string &word) {
+    if (word.rfind("\xef\xbb\xbf", 0) == 0) {
+        return ": the file starts with a byte-order mark, which kerno reads as text; save it "
+               "without one";
+    }
+    if (word.find("\xe2\x88\x92") != std::string::npos) {
+        return ": a typographic minus sign (U+2212), where kerno needs the ASCII hyphen-minus -";
+    }
+    if (std::any_of(word.begin(), word.end(), [](char c) { return (c & 0x80) != 0; })) {
+        return ": it holds bytes outside ASCII, which kerno never reads as part of a number";
+    }
+    return "";
+}
+
+// Optimal string alignment distance: insertions, deletions, substitutions
+// and swaps of neighbours each cost 1 ("trian" is one from "train").
+std::size_t edit_distance(const std::string &a, const std::string &b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t x = 0; x <= a.size(); ++x) {
+        for (std::size_t y = 0; y <= b.size(); ++y) {
+            if (x == 0 || y == 0) {
+                d[x][y] = x + y;
+                continue;
+            }
+            d[x][y] = std::min({d[x - 1][y] + 1, d[x][y - 1] + 1,
+                                d[x - 1][y - 1] + (a[x - 1] == b[y - 1] ? 0 : 1)});
+            if (x > 1 && y > 1 && a[x - 1] == b[y - 2] && a[x - 2] == b[y - 1]) {
+                d[x][y] = std::min(d[x][y], d[x - 2][y - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 bool looks_like_train(const std::string &word) {
     std::string lower;
     for (char c : word) {
         lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
     }
-    return lower.rfind("train", 0) == 0 || std::string("train").rfind(lower, 0) == 0;
+    return lower.rfind("train", 0) == 0 || std::string("train").rfind(lower, 0) == 0 ||
+           edit_distance(lower, "train") <= 2;
+}
+
+long long count_in(int first, int last) {
+    return last >= first ? static_cast<long long>(last) - first + 1 : 0;
+}
+
+// Where the pattern rows are laid out one example per line (each block's
+// rows on lines of their own), the first row whose number of values differs
+// from its block's: the place to mend when kerno reads shifted values.
+std::vector<finding> misshapen_row(const locator &where, long long first_line) {
+    const struct {
+        const char *name;
+        long long values;
+    } blocks[2] = {{"input", count_in(first_node_in_input, last_node_in_input)},
+                   {"target", count_in(first_node_in_output, last_node_in_output)}};
+    const int block_count = train == 1 ? 2 : 1;
+    long long line = first_line;
+    for (int b = 0; b < block_count; ++b) {
+        std::vector<std::pair<long long, std::size_t>> rows; // line, number of values
+        while (static_cast<int>(rows.size()) < num_of_train_egs && line <= where.lines()) {
+            const std::vector<std::string> words = where.words_of_line(line);
+            if (!words.empty()) {
+                if (!std::all_of(words.begin(), words.end(), is_number_word)) {
+                    break; // not a pattern row: a description, or text kerno rejects
+                }
+                rows.emplace_back(line, words.size());
+            }
+            ++line;
+        }
+        const auto matching = std::count_if(rows.begin(), rows.end(), [&](const auto &row) {
+            return static_cast<long long>(row.second) == blocks[b].values;
+        });
+        if (rows.size() < 2 || matching * 2 <= static_cast<long long>(rows.size())) {
+            return {}; // not laid out one example per line
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto held = static_cast<long long>(rows[r].second);
+            if (held != blocks[b].values) {
+                const bool short_row = held < blocks[b].values;
+                return {
+                    where.at(where.line_start(rows[r].first),
+                             "the " + std::string(blocks[b].name) + " row of example " +
+                                 std::to_string(r + 1) + " holds " + std::to_string(held) +
+                                 " value" + (held == 1 ? "" : "s") + " where each row holds " +
+                                 std::to_string(blocks[b].values) + ": " +
+                                 (short_row ? "a value is missing" : "there is a value too many") +
+                                 ", and kerno reads across line ends, so every later value "
+                                 "shifts")};
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
+
+std::string printable(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) {
+            out.push_back(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+bool has_problems(const definition_report &report) {
+    return std::any_of(report.problems.begin(), report.problems.end(),
+                       [](const finding &each) { return !each.note; });
+}
 
 std::string describe_layers() {
     auto layer = [](const char *name, int first, int last) {
         std::string text =
             std::string(name) + " nodes " + std::to_string(first) + " to " + std::to_string(last);
-        const int count = nodes_in(first, last);
+        const long long count = count_in(first, last);
         return text + (count == 0 ? " (none)" : " (" + std::to_string(count) + ")");
     };
     return layer("input", first_node_in_input, last_node_in_input) + ", " +
@@ -119,8 +269,10 @@ definition_report check_definition(const std::string &path) {
         return report;
     }
     report.opened = true;
-    const std::string text = text_as_read(path);
+    kept_text kept;
     text_input in{file};
+    in.tap = keep_byte;
+    in.tap_context = &kept;
     collector seen;
     char message[definition_message_capacity] = "";
     report.read = read_definition(in, path.c_str(), message, collect, &seen);
@@ -128,19 +280,46 @@ definition_report check_definition(const std::string &path) {
     while (!report.kerno_message.empty() && report.kerno_message.back() == '\n') {
         report.kerno_message.pop_back();
     }
+    // Anything after the last value is never read by kerno: fine for a
+    // description, but numbers there mean the file holds more values than
+    // the header asks for. Read a little further, for that and for quoting.
+    long long leftover = -1;
+    bool leftover_is_number = false;
+    if (report.read) {
+        skip_white_space(in);
+        leftover = in.offset;
+        float value = 0.0f;
+        leftover_is_number = read_real(in, value);
+    }
+    for (int k = 0; k < look_ahead_bytes && !in.end_reached; ++k) {
+        if (in.pushed_back >= 0) {
+            in.pushed_back = -1;
+            continue;
+        }
+        const int c = platform::read_byte(in.source);
+        if (c == platform::end_of_stream) {
+            break;
+        }
+        keep_byte(&kept, c);
+    }
+    platform::close_file(file);
 
-    const locator where(text);
+    const locator where(kept.text);
     long long failed_at = -1; // where reads started failing, if they did
     int failures_after_first = 0;
+    long long header_start[7] = {-1, -1, -1, -1, -1, -1, -1};
+    long long type_word_end = -1;
+    std::vector<finding> ends_early; // "the file ends before ...": only true when kerno reads on
     for (const field_event &event : seen.events) {
         const std::string token = where.slice(event.start, event.end);
         if (event.kind == field_kind::type_word) {
             report.type_word_read = event.read;
             report.type_word = event.read ? where.word_at(event.start) : "";
+            type_word_end = event.end;
             if (!event.read) {
                 report.problems.push_back(where.at(
                     event.start, "the file ends before the type word: the network is not trained"));
-            } else if (report.type_word != "train" && looks_like_train(report.type_word)) {
+            } else if (train != 1 && looks_like_train(where.raw_word_at(event.start))) {
                 report.problems.push_back(where.at(
                     event.start, "the type word \"" + report.type_word +
                                      "\" is not exactly \"train\": kerno "
@@ -148,53 +327,63 @@ definition_report check_definition(const std::string &path) {
             }
             continue;
         }
+        if (event.kind == field_kind::header) {
+            header_start[event.index] = event.start;
+        }
         const std::string place = event.kind == field_kind::header
                                       ? std::string("the ") + header_names[event.index]
                                       : "the " + pattern_place(event);
         if (!event.read) {
-            if (where.at_end(event.start)) {
-                report.problems.push_back(
-                    where.at(event.start, "the file ends before " + place +
-                                              ": kerno gives no message and uses 0"));
+            if (where.at_end(event.start) && !kept.cut) {
+                ends_early.push_back(where.at(event.start, "the file ends before " + place +
+                                                               ": kerno gives no message and "
+                                                               "uses 0"));
             } else if (failed_at < 0) {
                 failed_at = event.start;
+                const std::string word = where.raw_word_at(event.start);
                 report.problems.push_back(where.at(
-                    event.start, place + " is not a number (\"" + where.word_at(event.start) +
-                                     "\"): it stays "
-                                     "0, and every later number fails at the same place"));
+                    event.start, place + " is not a number (\"" + printable(word) +
+                                     "\"): it stays 0, and every later number fails at the same "
+                                     "place" +
+                                     likely_cause(word)));
             } else {
                 ++failures_after_first;
             }
             continue;
         }
         if (event.kind == field_kind::header) {
-            std::size_t digits = token.find_first_not_of("+-");
-            const bool octal = digits != std::string::npos && token.size() > digits + 1 &&
-                               token[digits] == '0' && token[digits + 1] != 'x' &&
-                               token[digits + 1] != 'X';
+            const std::size_t digits = token.find_first_not_of("+-");
+            const bool octal = digits != std::string::npos && token.size() > digits &&
+                               token[digits] == '0' &&
+                               (token.size() == digits + 1 ||
+                                (token[digits + 1] != 'x' && token[digits + 1] != 'X'));
             const char next = where.at_char(event.end);
-            if (token.size() == digits + 1 && token[digits] == '0' &&
-                (next == '8' || next == '9')) {
+            const long value = std::strtol(token.c_str(), nullptr, 8);
+            if (octal && (next == '8' || next == '9')) {
                 report.problems.push_back(
                     where.at(event.start, place + " \"" + where.word_at(event.start) +
-                                              "\" has a leading zero: it is "
-                                              "read in octal as 0, and the " +
-                                              std::string(1, next) +
+                                              "\" has a leading zero: it is read in octal as " +
+                                              std::to_string(value) + " (from \"" + token +
+                                              "\"), and the " + std::string(1, next) +
                                               " that follows becomes the next field"));
-            } else if (octal && std::strtol(token.c_str(), nullptr, 8) !=
-                                    std::strtol(token.c_str(), nullptr, 10)) {
-                const long value = std::strtol(token.c_str(), nullptr, 8);
+            } else if (octal && value != std::strtol(token.c_str(), nullptr, 10)) {
                 report.problems.push_back(
                     where.at(event.start, place + " \"" + token +
                                               "\" has a leading zero: it is read in octal, as " +
                                               std::to_string(value)));
             }
         }
+        if (event.kind == field_kind::input && !std::isfinite(i[event.example][event.index])) {
+            report.problems.push_back(where.at(
+                event.start, "the " + pattern_place(event) + " \"" + printable(token) +
+                                 "\" is not a finite number: the outputs become NaN and the "
+                                 "network cannot learn"));
+        }
         if (event.kind == field_kind::target) {
             const float target = t[event.example][event.index];
             if (!(target >= 0.0f && target <= 1.0f)) {
                 report.problems.push_back(
-                    where.at(event.start, "the " + pattern_place(event) + " \"" + token +
+                    where.at(event.start, "the " + pattern_place(event) + " \"" + printable(token) +
                                               "\" lies outside 0 to 1: a "
                                               "sigmoid unit can never reach it"));
             }
@@ -206,25 +395,81 @@ definition_report check_definition(const std::string &path) {
                                     " later field(s) fail at this same place and "
                                     "stay 0"));
     }
+    // Ranges and counts kerno accepts but nobody means.
+    if (report.read) {
+        const struct {
+            int field;
+            int first, last;
+            const char *what;
+        } empty_layers[] = {
+            {0, first_node_in_input, last_node_in_input,
+             "no input node: every example looks the same to the network"},
+            {2, first_node_in_hidden, last_node_in_hidden,
+             "no hidden node: every output stays 0.5 and the network cannot learn"},
+            {4, first_node_in_output, last_node_in_output,
+             "no output node: there is nothing to learn, and kerno says training completed at "
+             "1 cycles with error 0"},
+        };
+        for (const auto &layer : empty_layers) {
+            if (layer.first > layer.last) {
+                report.problems.push_back(where.at(header_start[layer.field],
+                                                   "the range " + std::to_string(layer.first) +
+                                                       " to " + std::to_string(layer.last) +
+                                                       " is empty (its first node is above its "
+                                                       "last), so there is " +
+                                                       layer.what));
+            }
+        }
+        if (num_of_train_egs < 0) {
+            report.problems.push_back(where.at(
+                header_start[6], "the number of examples is " + std::to_string(num_of_train_egs) +
+                                     ": kerno reads it as no examples at all"));
+        }
+    }
+    // A row with a value missing or one too many shows at the end of the file
+    // (values short or left over); name the row itself when the layout shows it.
+    const bool shifted =
+        !ends_early.empty() || leftover_is_number || (!report.read && type_word_end >= 0);
+    std::vector<finding> row;
+    if (shifted && type_word_end >= 0 && failed_at < 0 && !kept.cut) {
+        row = misshapen_row(where, where.at(type_word_end, "").line + 1);
+    }
+    report.problems.insert(report.problems.end(), row.begin(), row.end());
+    if (report.read && row.empty()) {
+        report.problems.insert(report.problems.end(), ends_early.begin(), ends_early.end());
+    }
     if (!report.read) {
         report.problems.push_back(
             finding{0, 0, "kerno refuses this file: " + report.kerno_message});
-    } else {
-        // Anything after the last value is never read: fine for a description,
-        // but a number there means the file holds more values than the header
-        // asks for.
-        skip_white_space(in);
-        const long long leftover = in.offset;
-        float value = 0.0f;
-        if (failed_at < 0 && read_real(in, value)) {
+    } else if (leftover_is_number && failed_at < 0 && row.empty()) {
+        const long long line = where.at(leftover, "").line;
+        std::vector<std::string> words;
+        if (line > 0) {
+            words = where.words_of_line(line);
+        }
+        if (std::all_of(words.begin(), words.end(), is_number_word)) {
             report.problems.push_back(
                 where.at(leftover, "values are left over after the last one needed (from \"" +
                                        where.word_at(leftover) +
                                        "\"): kerno never reads them; check the number of "
                                        "examples and the node ranges"));
+        } else {
+            report.problems.push_back(where.at(
+                leftover,
+                "the text after the last value starts with a number (\"" + where.word_at(leftover) +
+                    "\"): kerno never reads past the last value, so as a description it is "
+                    "harmless",
+                true));
         }
     }
-    platform::close_file(file);
+    if (kept.cut) {
+        report.problems.push_back(finding{
+            0, 0,
+            "kerno reads more than " + std::to_string(kept_text_limit >> 20) +
+                " MiB of this file before its last value; the check keeps no more, so places "
+                "after that are not shown",
+            true});
+    }
     return report;
 }
 

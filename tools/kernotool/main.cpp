@@ -2,11 +2,12 @@
 // check a definition file, write seeded starting weights, train without the
 // dialogue to plot the learning curve, and export a trained network as C.
 // Exit status: 0 success, 1 a problem found, 2 wrong usage.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "curve.h"
@@ -14,49 +15,65 @@
 #include "definition_reader.h"
 #include "export_c.h"
 #include "generator.h"
+#include "forward_pass.h"
+#include "held_out.h"
 #include "network_state.h"
 #include "platform.h"
-#include "training_loop.h"
-#include "weights_file.h"
+#include "show.h"
+#include "sweep.h"
+#include "tool_io.h"
+#include "weights_check.h"
 
 namespace {
 
 using namespace kerno;
 using namespace kerno::tool;
 
-constexpr int status_ok = 0;
-constexpr int status_problem = 1;
-constexpr int status_usage = 2;
-
 const char *const main_help = R"(usage: kernotool SUBCOMMAND [ARGUMENTS]
 
 The companion tool of kerno, built from the same engine.
 
 subcommands:
-  check FILE.net                 tell how kerno reads a definition file and
+  check FILE.net [--weights WEIGHTS]
+                                 tell how kerno reads a definition file and
                                  every problem found in it
   weights --seed N FILE.net      write starting weights for the network,
                                  drawn as kerno draws them, from seed N
-  curve FILE.net WEIGHTS [--csv OUT.csv] [--svg OUT.svg]
+  curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
+        [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
                                  train as kerno does and write the error of
                                  every cycle
-  export-c FILE.net WEIGHTS      write a C header that computes the network
+  export-c FILE.net WEIGHTS [--prefix NAME]
+                                 write a C header that computes the network
+  show FILE.net WEIGHTS [--svg OUT.svg]
+                                 what the network learnt: its weights and
+                                 every example's activations
+  test FILE.net WEIGHTS          outputs beside targets for held-out examples
+  sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+                                 train from each seed's starting weights and
+                                 tell how many learnt and how fast
 
-"kernotool SUBCOMMAND --help" describes one subcommand;
+"kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
+subcommand. A file name "-" means standard output.
 "kernotool --version" prints the version.
 Exit status: 0 success, 1 a problem found, 2 wrong usage.
 )";
 
-const char *const check_help = R"(usage: kernotool check FILE.net
+const char *const check_help = R"(usage: kernotool check FILE.net [--weights WEIGHTS]
 
 Reads FILE.net exactly as kerno would and tells what it saw: the three
 layers, the number of examples and the type word, then every problem with
 its line and column: a field that is not a number (it stays 0, and every
 later number fails at the same place), a number with a leading zero read in
-octal, the file ending before a pattern value, values left over after the
-last one needed, a refusal kerno would make, and a target outside 0 to 1.
-Exit status 0 when kerno reads the file as its author most likely meant, 1
-otherwise (or when the file cannot be opened), 2 on wrong usage.
+octal, a pattern row with a value missing or one too many, the file ending
+before a pattern value, values left over after the last one needed, a
+refusal kerno would make, an empty layer, a negative number of examples, an
+input that is not finite and a target outside 0 to 1. Notes (such as a
+description after the last value that starts with a number) are harmless.
+With --weights, also says whether WEIGHTS holds exactly the network's number
+of weights, and where it does not.
+Exit status 0 when kerno reads the files as their author most likely meant,
+1 otherwise (or when a file cannot be opened), 2 on wrong usage.
 )";
 
 const char *const weights_help = R"(usage: kernotool weights --seed N FILE.net
@@ -68,210 +85,429 @@ at kerno's first question to make a run repeatable.
 )";
 
 const char *const curve_help =
-    R"(usage: kernotool curve FILE.net WEIGHTS [--csv OUT.csv] [--svg OUT.svg]
+    R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
+                      [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
 
 Loads WEIGHTS into the network of FILE.net (which must be of type "train")
 and trains it as kerno does (same engine, same arithmetic, same stop rule),
 without the dialogue. Writes the error of every cycle as CSV (cycle,error)
 and as a line chart in a standalone SVG file, and prints the outcome. The
 errors equal those kerno prints every 100 cycles for the same files.
+  several WEIGHTS   one curve each, in one chart, to compare starting points
+  --log             the error axis on a log scale
+  --save OUT.wts    write the trained weights (one WEIGHTS only)
+  --seed N          a weights file holding fewer numbers than the network's
+                    weights leaves the rest at their starting values, as in
+                    kerno; those are drawn from seed N (default 0)
+  --cycles N        at most N cycles (kerno: 10000)
+  --stop E          done when a cycle's error is below E (kerno: 0.2)
+The chart and the CSV say when --cycles or --stop differ from kerno's.
 )";
 
-const char *const export_help = R"(usage: kernotool export-c FILE.net WEIGHTS
+const char *const export_help = R"(usage: kernotool export-c FILE.net WEIGHTS [--prefix NAME]
 
 Loads WEIGHTS into the network of FILE.net and writes to standard output a
 self-contained C header: the weights as constants and a function
 kerno_network_outputs(inputs, outputs) that computes the output activations
 for an input pattern with exactly the program's forward-pass arithmetic.
+WEIGHTS must hold exactly the network's number of weights. --prefix NAME (a
+C identifier) names everything NAME_... and NAME_INPUTS instead of kerno_...
+and KERNO_INPUTS, so that several networks can live in one program.
 Compile it with -ffp-contract=off and link with -lm.
 )";
 
-int usage_error(const std::string &message, const char *help) {
-    std::fprintf(stderr, "kernotool: %s\n\n%s", message.c_str(), help);
-    return status_usage;
-}
+const char *const show_help = R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg]
 
-int problem(const std::string &message) {
-    std::fprintf(stderr, "kernotool: %s\n", message.c_str());
-    return status_problem;
-}
+Loads WEIGHTS (exactly the network's number of weights) into the network of
+FILE.net, runs every example forward with the program's arithmetic and shows
+what the network learnt: both weight blocks, and for every example the
+hidden and output activations with its targets beside the outputs. Writes
+the text to standard output; --svg draws the weights as Hinton diagrams
+(square area for magnitude, white positive, black negative) and the
+activations as a grid shaded from white (0) to black (1).
+)";
 
-bool asks_for_help(const std::vector<std::string> &arguments) {
-    for (const std::string &argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            return true;
+const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS
+
+Runs the network of WEIGHTS on the examples of FILE.net, a definition whose
+patterns carry targets (type word "train"), typically examples held out of
+training. Reports for every example the outputs beside the targets and the
+squared error, and their sum (kerno's error measure). Where every example's
+targets are one-hot (one above 0.5, the rest below), also the winning output
+node, the accuracy and a confusion table.
+)";
+
+const char *const sweep_help =
+    R"(usage: kernotool sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+                      [--cycles N] [--stop E]
+
+Trains the network of FILE.net (type "train") once for every seed from A to
+B (0 to 65535), each time from the starting weights kerno draws when the low
+16 bits of its clock are that seed, with the same engine and stop rule.
+Reports how many runs learnt, the cycles they took (min, median, max), the
+final errors, a histogram of the cycles and the seeds that did not learn;
+--svg writes the histogram as a chart. The runs share N processes (default:
+the machine's cores); the figures do not depend on N. --cycles and --stop
+are as for curve.
+)";
+
+bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
+    long cycles = rule.cycles;
+    if (!whole_number(args.value("--cycles", std::to_string(cycles)), 1, 1000000, cycles)) {
+        why = "--cycles takes a number from 1 to 1000000";
+        return false;
+    }
+    rule.cycles = static_cast<int>(cycles);
+    if (args.values.count("--stop") != 0) {
+        char *end = nullptr;
+        const std::string text = args.value("--stop");
+        rule.stop = std::strtof(text.c_str(), &end);
+        if (*end != '\0' || !(rule.stop > 0.0f) || !std::isfinite(rule.stop)) {
+            why = "--stop takes a positive number";
+            return false;
         }
     }
-    return false;
-}
-
-// Reads a definition as kerno does; on failure says why and returns false.
-bool load_definition(const std::string &path, int &status) {
-    const definition_report report = check_definition(path);
-    if (!report.opened) {
-        status = problem("cannot open the definition file \"" + path + "\"");
-        return false;
-    }
-    if (!report.read) {
-        status = problem(path + ": kerno refuses this file: " + report.kerno_message);
-        return false;
-    }
     return true;
 }
 
-bool load_weights_into(const std::string &path, int &status) {
-    if (!load_weights(path.c_str())) {
-        status = problem("cannot open the weights file \"" + path + "\"");
-        return false;
+int run_check(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--weights"}, {}, args, why)) {
+        return usage_error(why, check_help);
     }
-    return true;
-}
-
-int run_check(const std::vector<std::string> &arguments) {
-    if (arguments.size() != 1) {
+    if (args.positional.size() != 1) {
         return usage_error("check takes one definition file", check_help);
     }
-    const std::string &path = arguments[0];
+    const std::string path = args.positional[0];
+    const std::string shown = printable(path);
     const definition_report report = check_definition(path);
     if (!report.opened) {
-        return problem("cannot open the definition file \"" + path + "\"");
+        return problem("cannot open the definition file \"" + shown + "\"");
     }
-    std::printf("%s: %s\n", path.c_str(), describe_layers().c_str());
+    std::string out = shown + ": " + describe_layers() + "\n";
     const int examples = num_of_train_egs > 0 ? num_of_train_egs : 0;
+    const std::string counted = std::to_string(examples) + " example" + (examples == 1 ? "" : "s");
     if (report.type_word_read) {
-        std::printf("%s: %d example%s, type word \"%s\": %s\n", path.c_str(), examples,
-                    examples == 1 ? "" : "s", report.type_word.c_str(),
-                    train == 1 ? "kerno trains this network"
-                               : "kerno only runs this network, without targets or training");
+        out += shown + ": " + counted + ", type word \"" + report.type_word + "\": " +
+               (train == 1 ? "kerno trains this network"
+                           : "kerno only runs this network, without targets or training") +
+               "\n";
     } else {
-        std::printf("%s: %d example%s, no type word\n", path.c_str(), examples,
-                    examples == 1 ? "" : "s");
+        out += shown + ": " + counted + ", no type word\n";
     }
+    std::size_t problems = 0;
     for (const finding &each : report.problems) {
-        if (each.line > 0) {
-            std::printf("%s:%lld:%lld: %s\n", path.c_str(), each.line, each.column,
-                        each.text.c_str());
+        const std::string text = (each.note ? "note: " : "") + each.text;
+        out += each.line > 0 ? shown + ":" + std::to_string(each.line) + ":" +
+                                   std::to_string(each.column) + ": " + text + "\n"
+                             : shown + ": " + text + "\n";
+        problems += each.note ? 0 : 1;
+    }
+    if (args.values.count("--weights") != 0) {
+        const std::string weights = args.value("--weights");
+        if (!report.read) {
+            out += printable(weights) + ": not checked, as kerno refuses the definition\n";
+            ++problems;
         } else {
-            std::printf("%s: %s\n", path.c_str(), each.text.c_str());
+            const weights_report fit = inspect_weights(weights);
+            if (!fit.opened) {
+                out += printable(weights) + ": cannot be opened\n";
+                ++problems;
+            } else if (weights_fit(fit)) {
+                out += printable(weights) + ": holds exactly the network's " +
+                       std::to_string(fit.expected) + " weights\n";
+            } else {
+                const std::string lines = describe_weights_problems(fit);
+                for (std::size_t from = 0; from < lines.size();) {
+                    const std::size_t end = lines.find('\n', from);
+                    out += printable(weights) + ": " + lines.substr(from, end - from) + "\n";
+                    from = end + 1;
+                    ++problems;
+                }
+            }
         }
     }
-    if (report.problems.empty()) {
-        std::printf("%s: no problems found\n", path.c_str());
-        return status_ok;
+    if (problems == 0) {
+        out += shown + ": no problems found\n";
+    } else {
+        out += shown + ": " + std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") +
+               " found\n";
     }
-    std::printf("%s: %zu problem%s found\n", path.c_str(), report.problems.size(),
-                report.problems.size() == 1 ? "" : "s");
-    return status_problem;
+    if (!write_output("-", out)) {
+        return status_problem;
+    }
+    return problems == 0 ? status_ok : status_problem;
 }
 
-int run_weights(const std::vector<std::string> &arguments) {
-    std::string seed_text;
-    std::string path;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        if (arguments[k] == "--seed" && k + 1 < arguments.size()) {
-            seed_text = arguments[++k];
-        } else if (arguments[k].rfind("--seed=", 0) == 0) {
-            seed_text = arguments[k].substr(7);
-        } else if (path.empty() && arguments[k].rfind("--", 0) != 0) {
-            path = arguments[k];
-        } else {
-            return usage_error("unexpected argument \"" + arguments[k] + "\"", weights_help);
-        }
+int run_weights(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--seed"}, {}, args, why)) {
+        return usage_error(why, weights_help);
     }
-    char *end = nullptr;
-    const long seed = seed_text.empty() ? -1 : std::strtol(seed_text.c_str(), &end, 10);
-    if (seed_text.empty() || *end != '\0' || seed < 0 || seed > 65535) {
+    long seed = 0;
+    if (!whole_number(args.value("--seed"), 0, 65535, seed)) {
         return usage_error("weights needs --seed N with N from 0 to 65535", weights_help);
     }
-    if (path.empty()) {
-        return usage_error("weights needs a definition file", weights_help);
+    if (args.positional.size() != 1) {
+        return usage_error("weights needs one definition file", weights_help);
     }
     int status = status_ok;
-    if (!load_definition(path, status)) {
+    if (!load_definition(args.positional[0], status)) {
         return status;
     }
     seed_generator(static_cast<unsigned>(seed));
     draw_initial_weights();
-    // The same writer as kerno's, so the layout and line breaks are the same.
-    if (!write_weights(platform::standard_output_as_file())) {
-        return problem("cannot write the weights to standard output");
-    }
-    return status_ok;
+    return write_output("-", weights_text()) ? status_ok : status_problem;
 }
 
-struct curve_options {
-    std::string definition, weights, csv, svg;
-};
-
-bool write_file(const std::string &path, const std::string &contents) {
-    std::ofstream file(path, std::ios::binary);
-    file << contents;
-    file.close();
-    return static_cast<bool>(file);
-}
-
-int run_curve(const std::vector<std::string> &arguments) {
-    curve_options options;
-    std::vector<std::string> positional;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        if ((arguments[k] == "--csv" || arguments[k] == "--svg") && k + 1 < arguments.size()) {
-            (arguments[k] == "--csv" ? options.csv : options.svg) = arguments[k + 1];
-            ++k;
-        } else if (arguments[k].rfind("--", 0) == 0) {
-            return usage_error("unknown option \"" + arguments[k] + "\"", curve_help);
-        } else {
-            positional.push_back(arguments[k]);
-        }
+int run_curve(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop"},
+                         {"--log"}, args, why)) {
+        return usage_error(why, curve_help);
     }
-    if (positional.size() != 2) {
+    if (args.positional.size() < 2) {
         return usage_error("curve takes a definition file and a weights file", curve_help);
     }
+    const std::string definition = args.positional[0];
+    const std::vector<std::string> starts(args.positional.begin() + 1, args.positional.end());
+    chart about{definition, kernos_stop_rule(), args.has("--log")};
+    long seed = 0;
+    if (!whole_number(args.value("--seed", "0"), 0, 65535, seed)) {
+        return usage_error("--seed takes a number from 0 to 65535", curve_help);
+    }
+    if (!parse_stop_rule(args, about.rule, why)) {
+        return usage_error(why, curve_help);
+    }
+    if (args.values.count("--save") != 0 && starts.size() != 1) {
+        return usage_error("--save needs exactly one weights file", curve_help);
+    }
     int status = status_ok;
-    if (!load_definition(positional[0], status) || !load_weights_into(positional[1], status)) {
+    if (!load_definition(definition, status)) {
         return status;
     }
     if (train != 1) {
-        return problem(positional[0] + ": the type word is not \"train\", so there is nothing "
-                                       "to train");
+        return problem(printable(definition) +
+                       ": the type word is not \"train\", so there is nothing to train");
     }
-    std::vector<float> errors;
-    errors.reserve(num_of_learn_cycles);
-    const int completed_at = train_until_done(
-        [](void *context, int, float cycle_error, bool) {
-            static_cast<std::vector<float> *>(context)->push_back(cycle_error);
-        },
-        &errors);
-    if (!options.csv.empty() && !write_file(options.csv, curve_csv(errors))) {
-        return problem("cannot write \"" + options.csv + "\"");
+    std::vector<curve> curves;
+    std::string outcomes;
+    for (const std::string &start : starts) {
+        // As kerno: starting weights drawn first, the file's numbers over them.
+        std::memset(old_weight_diff, 0, sizeof old_weight_diff);
+        seed_generator(static_cast<unsigned>(seed));
+        draw_initial_weights();
+        const weights_report fit = inspect_weights(start, true);
+        if (!fit.opened) {
+            return problem("cannot open the weights file \"" + printable(start) + "\"");
+        }
+        if (!weights_fit(fit)) {
+            std::string why_not = describe_weights_problems(fit);
+            why_not.pop_back();
+            note(printable(start) + ": " + why_not +
+                 (fit.numbers < fit.expected
+                      ? " (starting values drawn from seed " + std::to_string(seed) + ")"
+                      : ""));
+        }
+        curve run{start, {}, 0};
+        run.completed_at = train_with(about.rule, &run.errors);
+        curves.push_back(run);
+        if (starts.size() > 1) {
+            outcomes += printable(start) + ": ";
+        }
+        if (run.completed_at > 0) {
+            outcomes +=
+                "Training completed at " + std::to_string(run.completed_at) +
+                " cycles.\nLeast squared error = " + format("%f", static_cast<double>(error)) +
+                ".\n";
+        } else {
+            outcomes += "Training stopped at " + std::to_string(about.rule.cycles) +
+                        " learning cycles.\nTraining set NOT learnt.\nLast error = " +
+                        format("%f", static_cast<double>(error)) + ".\n";
+        }
     }
-    if (!options.svg.empty() && !write_file(options.svg, curve_svg(errors, positional[0]))) {
-        return problem("cannot write \"" + options.svg + "\"");
+    const std::string differences = differences_from_kerno(about.rule);
+    if (!differences.empty()) {
+        outcomes += "Not kerno's run: " + differences + ".\n";
     }
-    if (completed_at > 0) {
-        std::printf("Training completed at %d cycles.\nLeast squared error = %f.\n", completed_at,
-                    static_cast<double>(error));
-    } else {
-        std::printf("Training stopped at %d learning cycles.\nTraining set NOT learnt.\n"
-                    "Last error = %f.\n",
-                    num_of_learn_cycles, static_cast<double>(error));
+    if (args.values.count("--save") != 0 && !write_output(args.value("--save"), weights_text())) {
+        return status_problem;
     }
-    return status_ok;
+    if (args.values.count("--csv") != 0 &&
+        !write_output(args.value("--csv"), curve_csv(curves, about))) {
+        return status_problem;
+    }
+    if (args.values.count("--svg") != 0 &&
+        !write_output(args.value("--svg"), curve_svg(curves, about))) {
+        return status_problem;
+    }
+    // With a chart or table on standard output, the outcome goes to standard
+    // error so as not to spoil it.
+    const bool output_taken =
+        args.value("--csv") == "-" || args.value("--svg") == "-" || args.value("--save") == "-";
+    if (output_taken) {
+        std::fputs(outcomes.c_str(), stderr);
+        return status_ok;
+    }
+    return write_output("-", outcomes) ? status_ok : status_problem;
 }
 
-int run_export(const std::vector<std::string> &arguments) {
-    if (arguments.size() != 2) {
-        return usage_error("export-c takes a definition file and a weights file", export_help);
+// Definition and exactly fitting weights, every example run forward.
+bool load_and_run(const std::string &definition, const std::string &weights, int &status) {
+    if (!load_definition(definition, status) || !load_exact_weights(weights, status)) {
+        return false;
+    }
+    forward_pass_all_examples();
+    return true;
+}
+
+int run_show(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--svg"}, {}, args, why)) {
+        return usage_error(why, show_help);
+    }
+    if (args.positional.size() != 2) {
+        return usage_error("show takes a definition file and a weights file", show_help);
     }
     int status = status_ok;
-    if (!load_definition(arguments[0], status) || !load_weights_into(arguments[1], status)) {
+    if (!load_and_run(args.positional[0], args.positional[1], status)) {
         return status;
     }
-    const std::string header = export_c_header(arguments[0]);
-    if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size() ||
-        std::fflush(stdout) != 0) {
-        return problem("cannot write the header to standard output");
+    if (args.values.count("--svg") != 0 &&
+        !write_output(args.value("--svg"), show_svg(args.positional[0]))) {
+        return status_problem;
     }
-    return status_ok;
+    if (args.value("--svg") == "-") {
+        return status_ok;
+    }
+    return write_output("-", show_text(printable(args.positional[0]))) ? status_ok : status_problem;
+}
+
+int run_test(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {}, {}, args, why)) {
+        return usage_error(why, test_help);
+    }
+    if (args.positional.size() != 2) {
+        return usage_error("test takes a definition file and a weights file", test_help);
+    }
+    int status = status_ok;
+    if (!load_and_run(args.positional[0], args.positional[1], status)) {
+        return status;
+    }
+    if (train != 1) {
+        return problem(printable(args.positional[0]) +
+                       ": the type word is not \"train\", so the patterns carry no targets");
+    }
+    return write_output("-", held_out_report(printable(args.positional[0]))) ? status_ok
+                                                                             : status_problem;
+}
+
+int run_sweep(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--seeds", "--svg", "--jobs", "--cycles", "--stop"}, {}, args,
+                         why)) {
+        return usage_error(why, sweep_help);
+    }
+    if (args.positional.size() != 1) {
+        return usage_error("sweep takes one definition file", sweep_help);
+    }
+    const std::string seeds = args.value("--seeds");
+    const std::size_t dash = seeds.find('-');
+    long first = 0, last = 0;
+    if (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
+        !whole_number(seeds.substr(dash + 1), first, 65535, last)) {
+        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535", sweep_help);
+    }
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    long jobs = cores > 0 ? cores : 1;
+    if (!whole_number(args.value("--jobs", std::to_string(jobs)), 1, 256, jobs)) {
+        return usage_error("--jobs takes a number from 1 to 256", sweep_help);
+    }
+    stop_rule rule = kernos_stop_rule();
+    if (!parse_stop_rule(args, rule, why)) {
+        return usage_error(why, sweep_help);
+    }
+    const std::string definition = args.positional[0];
+    int status = status_ok;
+    if (!load_definition(definition, status)) {
+        return status;
+    }
+    if (train != 1) {
+        return problem(printable(definition) +
+                       ": the type word is not \"train\", so there is nothing to train");
+    }
+    std::fflush(nullptr); // nothing buffered may be written twice by the workers
+    std::vector<seed_run> runs;
+    if (!sweep_seeds(static_cast<int>(first), static_cast<int>(last), static_cast<int>(jobs), rule,
+                     runs)) {
+        return problem("a worker process failed; no figures");
+    }
+    if (args.values.count("--svg") != 0 &&
+        !write_output(args.value("--svg"), sweep_svg(runs, definition, rule))) {
+        return status_problem;
+    }
+    const std::string summary = sweep_summary(runs, printable(definition), rule);
+    if (args.value("--svg") == "-") {
+        std::fputs(summary.c_str(), stderr);
+        return status_ok;
+    }
+    return write_output("-", summary) ? status_ok : status_problem;
+}
+
+int run_export(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given, {"--prefix"}, {}, args, why)) {
+        return usage_error(why, export_help);
+    }
+    if (args.positional.size() != 2) {
+        return usage_error("export-c takes a definition file and a weights file", export_help);
+    }
+    const std::string prefix = args.value("--prefix", "kerno");
+    const bool identifier = !prefix.empty() && prefix.size() <= 32 &&
+                            !(prefix[0] >= '0' && prefix[0] <= '9') &&
+                            std::all_of(prefix.begin(), prefix.end(), [](char c) {
+                                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                       (c >= '0' && c <= '9') || c == '_';
+                            });
+    if (!identifier) {
+        return usage_error("--prefix takes a C identifier of at most 32 characters", export_help);
+    }
+    int status = status_ok;
+    if (!load_definition(args.positional[0], status) ||
+        !load_exact_weights(args.positional[1], status)) {
+        return status;
+    }
+    return write_output("-", export_c_header(args.positional[0], prefix)) ? status_ok
+                                                                          : status_problem;
+}
+
+struct subcommand {
+    const char *name;
+    const char *help;
+    int (*run)(const std::vector<std::string> &arguments);
+};
+
+const subcommand subcommands[] = {
+    {"check", check_help, run_check}, {"weights", weights_help, run_weights},
+    {"curve", curve_help, run_curve}, {"export-c", export_help, run_export},
+    {"show", show_help, run_show},    {"test", test_help, run_test},
+    {"sweep", sweep_help, run_sweep}};
+
+const subcommand *find_subcommand(const std::string &name) {
+    for (const subcommand &each : subcommands) {
+        if (name == each.name) {
+            return &each;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -283,29 +519,26 @@ int main(int argc, char **argv) {
     const std::string command = argv[1];
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(main_help, stdout);
-        return status_ok;
+        if (arguments.empty()) {
+            return write_output("-", main_help) ? status_ok : status_problem;
+        }
+        const subcommand *asked = find_subcommand(arguments[0]);
+        if (asked == nullptr || arguments.size() > 1) {
+            return usage_error("no help on \"" + printable(arguments[0]) + "\"", main_help);
+        }
+        return write_output("-", asked->help) ? status_ok : status_problem;
     }
     if (command == "--version") {
-        std::fputs("kernotool (The Kerno) " KERNO_VERSION "\n", stdout);
-        return status_ok;
+        return write_output("-", "kernotool (The Kerno) " KERNO_VERSION "\n") ? status_ok
+                                                                                : status_problem;
     }
-    const struct {
-        const char *name;
-        const char *help;
-        int (*run)(const std::vector<std::string> &arguments);
-    } subcommands[] = {{"check", check_help, run_check},
-                       {"weights", weights_help, run_weights},
-                       {"curve", curve_help, run_curve},
-                       {"export-c", export_help, run_export}};
-    for (const auto &subcommand : subcommands) {
-        if (command == subcommand.name) {
-            if (asks_for_help(arguments)) {
-                std::fputs(subcommand.help, stdout);
-                return status_ok;
-            }
-            return subcommand.run(arguments);
-        }
+    const subcommand *chosen = find_subcommand(command);
+    if (chosen == nullptr) {
+        return usage_error("unknown subcommand \"" + printable(command) + "\"", main_help);
     }
-    return usage_error("unknown subcommand \"" + command + "\"", main_help);
+    if (std::any_of(arguments.begin(), arguments.end(),
+                    [](const std::string &a) { return a == "--help" || a == "-h"; })) {
+        return write_output("-", chosen->help) ? status_ok : status_problem;
+    }
+    return chosen->run(arguments);
 }

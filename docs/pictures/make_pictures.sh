@@ -1,0 +1,15 @@
+#!/bin/sh
+# Draws the manual's pictures with kernotool from the shipped examples.
+# usage: make_pictures.sh KERNOTOOL OUTPUT_FOLDER
+# The pictures are committed; a test draws them again and compares.
+set -eu
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+out=$(mkdir -p "$2" && cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$(dirname "$0")/../../examples"
+# The numerals, trained from their shipped starting weights.
+"$tool" curve char123.net char123.wts --save "$work/char123_trained.wts" >/dev/null
+"$tool" show char123.net "$work/char123_trained.wts" --svg "$out/show_char123.svg" >/dev/null
+# Exclusive or from a hundred seeds' starting weights.
+"$tool" sweep xor.net --seeds 1-100 --svg "$out/sweep_xor.svg" >/dev/null

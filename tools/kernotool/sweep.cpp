@@ -1,0 +1,288 @@
+// The seed sweep. Each worker is a forked copy of the tool with the
+// definition already read; it trains its share of the seeds and writes
+// fixed-size records to a pipe, which the parent gathers by seed.
+#include "sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "definition_reader.h"
+#include "generator.h"
+#include "network_state.h"
+#include "platform.h"
+
+namespace kerno::tool {
+
+namespace {
+
+seed_run train_from_seed(int seed, const stop_rule &rule) {
+    std::memset(old_weight_diff, 0, sizeof old_weight_diff);
+    seed_generator(static_cast<unsigned>(seed));
+    draw_initial_weights();
+    const int completed_at = train_with(rule, nullptr);
+    return seed_run{seed, completed_at, error};
+}
+
+bool write_all(int descriptor, const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The middle value; for an even count the mean of the two middle ones.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct bins {
+    int low = 0;   // first bin starts here
+    int width = 1; // cycles per bin
+    std::vector<int> counts;
+};
+
+// Bins of a "nice" width (1, 2 or 5 times a power of ten), about 12 of them.
+bins cycle_bins(const std::vector<seed_run> &runs) {
+    bins result;
+    int lowest = 0, highest = 0;
+    bool any = false;
+    for (const seed_run &run : runs) {
+        if (run.completed_at > 0) {
+            lowest = any ? std::min(lowest, run.completed_at) : run.completed_at;
+            highest = any ? std::max(highest, run.completed_at) : run.completed_at;
+            any = true;
+        }
+    }
+    if (!any) {
+        return result;
+    }
+    const double raw = std::max(1.0, (highest - lowest + 1) / 12.0);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double width = 10 * power;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= raw) {
+            width = factor * power;
+            break;
+        }
+    }
+    result.width = std::max(1, static_cast<int>(width));
+    result.low = lowest / result.width * result.width;
+    const int bin_count = (highest - result.low) / result.width + 1;
+    result.counts.assign(static_cast<std::size_t>(bin_count), 0);
+    for (const seed_run &run : runs) {
+        if (run.completed_at > 0) {
+            ++result
+                  .counts[static_cast<std::size_t>((run.completed_at - result.low) / result.width)];
+        }
+    }
+    return result;
+}
+
+std::string number(const char *pattern, double value) {
+    return format(pattern, value);
+}
+
+} // namespace
+
+bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
+                 std::vector<seed_run> &runs) {
+    const int seeds = last - first + 1;
+    jobs = std::max(1, std::min(jobs, seeds));
+    std::vector<int> pipes;
+    std::vector<pid_t> workers;
+    bool started = true;
+    for (int job = 0; job < jobs && started; ++job) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            started = false;
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            started = false;
+            break;
+        }
+        if (pid == 0) { // the worker: its share of the seeds, then out
+            ::close(ends[0]);
+            bool sent = true;
+            for (int seed = first + job; seed <= last && sent; seed += jobs) {
+                const seed_run run = train_from_seed(seed, rule);
+                sent = write_all(ends[1], &run, sizeof run);
+            }
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(ends[1]);
+        pipes.push_back(ends[0]);
+        workers.push_back(pid);
+    }
+    runs.clear();
+    for (int descriptor : pipes) {
+        seed_run run{};
+        std::size_t got = 0;
+        for (;;) {
+            const ssize_t n =
+                ::read(descriptor, reinterpret_cast<char *>(&run) + got, sizeof run - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+            if (got == sizeof run) {
+                runs.push_back(run);
+                got = 0;
+            }
+        }
+        ::close(descriptor);
+    }
+    bool all_well = started;
+    for (pid_t pid : workers) {
+        int status = 0;
+        all_well = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0 && all_well;
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const seed_run &a, const seed_run &b) { return a.seed < b.seed; });
+    return all_well && static_cast<int>(runs.size()) == seeds;
+}
+
+std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &definition,
+                          const stop_rule &rule) {
+    std::vector<double> cycles, errors;
+    std::string not_learnt;
+    for (const seed_run &run : runs) {
+        errors.push_back(static_cast<double>(run.final_error));
+        if (run.completed_at > 0) {
+            cycles.push_back(run.completed_at);
+        } else {
+            not_learnt += " ";
+            not_learnt += std::to_string(run.seed);
+        }
+    }
+    std::string text = definition + ": seeds " + std::to_string(runs.front().seed) + " to " +
+                       std::to_string(runs.back().seed) + ", " + std::to_string(runs.size()) +
+                       " runs\n";
+    const std::string differences = differences_from_kerno(rule);
+    if (!differences.empty()) {
+        text += "not kerno's run: " + differences + "\n";
+    }
+    text +=
+        "learnt: " + std::to_string(cycles.size()) + " of " + std::to_string(runs.size()) + "\n";
+    if (!cycles.empty()) {
+        text += "cycles to learn: min " +
+                number("%g", *std::min_element(cycles.begin(), cycles.end())) + ", median " +
+                number("%g", median(cycles)) + ", max " +
+                number("%g", *std::max_element(cycles.begin(), cycles.end())) + "\n";
+    }
+    text += "final error: min " + number("%f", *std::min_element(errors.begin(), errors.end())) +
+            ", median " + number("%f", median(errors)) + ", max " +
+            number("%f", *std::max_element(errors.begin(), errors.end())) + "\n";
+    const bins histogram = cycle_bins(runs);
+    if (!histogram.counts.empty()) {
+        text += "cycles to learn, runs per bin:\n";
+        for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
+            const int from = histogram.low + static_cast<int>(k) * histogram.width;
+            char row[64];
+            std::snprintf(row, sizeof row, "  %6d-%-6d %4d ", from, from + histogram.width - 1,
+                          histogram.counts[k]);
+            text += row + std::string(static_cast<std::size_t>(histogram.counts[k]), '#') + "\n";
+        }
+    }
+    if (!not_learnt.empty()) {
+        text +=
+            "not learnt in " + std::to_string(rule.cycles) + " cycles: seeds" + not_learnt + "\n";
+    }
+    return text;
+}
+
+std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &definition,
+                      const stop_rule &rule) {
+    const bins histogram = cycle_bins(runs);
+    const auto failed = static_cast<int>(std::count_if(
+        runs.begin(), runs.end(), [](const seed_run &run) { return run.completed_at == 0; }));
+    const double left = 70, right = 24, top = 70, bottom = 70;
+    const double plot_width = 800 - left - right, plot_height = 480 - top - bottom;
+    int tallest = failed;
+    for (int count : histogram.counts) {
+        tallest = std::max(tallest, count);
+    }
+    const int y_step = std::max(1, (tallest + 4) / 5);
+    const int y_top = std::max(1, (tallest + y_step - 1) / y_step * y_step);
+    // One slot per bin, then a gap and the "not learnt" bar.
+    const auto slots = static_cast<double>(histogram.counts.size()) + (failed > 0 ? 2.0 : 0.0);
+    const double slot = plot_width / std::max(1.0, slots);
+    auto y_of = [&](double count) { return top + plot_height * (1.0 - count / y_top); };
+
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
+                      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"13\">\n"
+                      "<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
+    svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Cycles to learn " +
+           xml_text(definition) + ", seeds " + std::to_string(runs.front().seed) + " to " +
+           std::to_string(runs.back().seed) + ": " +
+           std::to_string(static_cast<int>(runs.size()) - failed) + " of " +
+           std::to_string(runs.size()) + " learnt</text>\n";
+    const std::string differences = differences_from_kerno(rule);
+    if (!differences.empty()) {
+        svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\" fill=\"#a00000\">not kerno's "
+               "run: " +
+               xml_text(differences) + "</text>\n";
+    }
+    for (int count = 0; count <= y_top; count += y_step) {
+        const std::string y = number("%.1f", y_of(count));
+        svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + y + "\" x2=\"" +
+               number("%.1f", left + plot_width) + "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
+        svg += "<text x=\"" + number("%.1f", left - 8) + "\" y=\"" +
+               number("%.1f", y_of(count) + 4) + "\" text-anchor=\"end\">" + std::to_string(count) +
+               "</text>\n";
+    }
+    auto bar = [&](double x, int count, const char *colour, const std::string &label,
+                   const std::string &what) {
+        const double y = y_of(count);
+        svg += "<rect x=\"" + number("%.1f", x + slot * 0.1) + "\" y=\"" + number("%.1f", y) +
+               "\" width=\"" + number("%.1f", slot * 0.8) + "\" height=\"" +
+               number("%.1f", top + plot_height - y) + "\" fill=\"" + colour + "\"><title>" + what +
+               ": " + std::to_string(count) + " runs</title></rect>\n";
+        svg += "<text x=\"" + number("%.1f", x + slot / 2) + "\" y=\"" +
+               number("%.1f", top + plot_height + 18) + "\" text-anchor=\"middle\">" + label +
+               "</text>\n";
+    };
+    for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
+        const int from = histogram.low + static_cast<int>(k) * histogram.width;
+        const std::string range =
+            histogram.width == 1
+                ? std::to_string(from)
+                : std::to_string(from) + "-" + std::to_string(from + histogram.width - 1);
+        // Every bin keeps its tooltip; with many bins, every other label.
+        const bool labelled = histogram.counts.size() <= 12 || k % 2 == 0;
+        bar(left + slot * static_cast<double>(k), histogram.counts[k], "#0050a0",
+            labelled ? std::to_string(from) : "", "cycles " + range);
+    }
+    if (failed > 0) {
+        bar(left + slot * (slots - 1), failed, "#c00000", "not learnt",
+            "not learnt in " + std::to_string(rule.cycles) + " cycles");
+    }
+    svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + number("%.1f", top + plot_height) +
+           "\" x2=\"" + number("%.1f", left + plot_width) + "\" y2=\"" +
+           number("%.1f", top + plot_height) + "\" stroke=\"black\"/>\n";
+    svg += "<text x=\"" + number("%.1f", left + plot_width / 2) +
+           "\" y=\"460\" text-anchor=\"middle\">cycles to learn (bins of " +
+           std::to_string(histogram.width) + ", labelled by their first cycle)</text>\n";
+    const std::string middle = number("%.1f", top + plot_height / 2);
+    svg += "<text x=\"20\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " +
+           middle + ")\">runs (seeds)</text>\n";
+    return svg + "</svg>\n";
+}
+
+} // namespace kerno::tool

@@ -1,0 +1,155 @@
+// The subcommands' shared plumbing. Writing is in one function so that every
+// output (CSV, SVG, weights, headers, standard output) is checked alike.
+#include "tool_io.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "definition_check.h"
+#include "network_state.h"
+#include "platform.h"
+#include "text_mode.h"
+#include "weights_check.h"
+
+namespace kerno::tool {
+
+int usage_error(const std::string &message, const char *help) {
+    std::fprintf(stderr, "kernotool: %s\n\n%s", message.c_str(), help);
+    return status_usage;
+}
+
+int problem(const std::string &message) {
+    std::fprintf(stderr, "kernotool: %s\n", message.c_str());
+    return status_problem;
+}
+
+void note(const std::string &message) {
+    std::fprintf(stderr, "kernotool: %s\n", message.c_str());
+}
+
+bool arguments::has(const std::string &flag) const {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+std::string arguments::value(const std::string &option, const std::string &fallback) const {
+    const auto found = values.find(option);
+    return found == values.end() ? fallback : found->second;
+}
+
+bool parse_arguments(const std::vector<std::string> &given,
+                     const std::vector<std::string> &value_options,
+                     const std::vector<std::string> &flag_options, arguments &parsed,
+                     std::string &why) {
+    auto listed = [](const std::vector<std::string> &list, const std::string &name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        const std::string &argument = given[k];
+        if (argument.size() < 2 || argument.rfind("--", 0) != 0) {
+            parsed.positional.push_back(argument);
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (listed(value_options, name)) {
+            if (equals != std::string::npos) {
+                parsed.values[name] = argument.substr(equals + 1);
+            } else if (k + 1 < given.size()) {
+                parsed.values[name] = given[++k];
+            } else {
+                why = name + " needs a value";
+                return false;
+            }
+            if (parsed.values[name].empty()) {
+                why = name + " needs a value";
+                return false;
+            }
+        } else if (listed(flag_options, argument)) {
+            parsed.flags.push_back(argument);
+        } else {
+            why = "unknown option \"" + argument + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool whole_number(const std::string &text, long low, long high, long &value) {
+    char *end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= low && value <= high;
+}
+
+bool load_definition(const std::string &path, int &status) {
+    const definition_report report = check_definition(path);
+    if (!report.opened) {
+        status = problem("cannot open the definition file \"" + printable(path) + "\"");
+        return false;
+    }
+    if (!report.read) {
+        status = problem(printable(path) + ": kerno refuses this file: " + report.kerno_message);
+        return false;
+    }
+    return true;
+}
+
+bool load_exact_weights(const std::string &path, int &status) {
+    const weights_report report = inspect_weights(path, true);
+    if (!report.opened) {
+        status = problem("cannot open the weights file \"" + printable(path) + "\"");
+        return false;
+    }
+    if (!weights_fit(report)) {
+        std::string why = describe_weights_problems(report);
+        why.pop_back();
+        status = problem(printable(path) + " does not hold exactly the network's weights:\n" + why);
+        return false;
+    }
+    return true;
+}
+
+bool write_output(const std::string &path, const std::string &contents) {
+    // A regular file is replaced whole, as kerno saves weights: until the new
+    // file is complete the old one stays as it was. Text goes out with the
+    // host's line ends.
+    const bool to_standard_output = path == "-";
+    platform::stream *file = to_standard_output ? platform::standard_output_as_file()
+                                                : platform::open_for_replacing(path.c_str());
+    if (file == nullptr) {
+        problem("cannot open \"" + printable(path) + "\" for writing");
+        return false;
+    }
+    write_text(file, contents.data(), contents.size());
+    switch (platform::finish_writing(file)) {
+    case platform::write_end::complete:
+        return true;
+    case platform::write_end::no_room_old_file_kept:
+        problem("no room on the disk for \"" + printable(path) + "\"; the old file was kept");
+        return false;
+    case platform::write_end::failed:
+        break;
+    }
+    problem(to_standard_output ? std::string("cannot write to standard output")
+                               : "cannot write \"" + printable(path) + "\" completely");
+    return false;
+}
+
+std::string weights_text() {
+    std::string text;
+    auto block = [&text](int first_from, int last_from, int first_to, int last_to) {
+        for (int from = first_from; from <= last_from; ++from) {
+            for (int to = first_to; to <= last_to; ++to) {
+                char value[64]; // "%f " of any float fits
+                std::snprintf(value, sizeof value, "%f ", static_cast<double>(w[from][to]));
+                text += value;
+            }
+        }
+    };
+    block(first_node_in_input, last_node_in_input, first_node_in_hidden, last_node_in_hidden);
+    text += "\n\n";
+    block(first_node_in_hidden, last_node_in_hidden, first_node_in_output, last_node_in_output);
+    return text + "\n";
+}
+
+} // namespace kerno::tool

@@ -1,0 +1,53 @@
+// What every subcommand shares: its arguments, its messages and exit status,
+// loading the two input files, and the one place where output is written.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kerno::tool {
+
+inline constexpr int status_ok = 0;
+inline constexpr int status_problem = 1;
+inline constexpr int status_usage = 2;
+
+// "kernotool: message" on standard error, then the subcommand's help.
+int usage_error(const std::string &message, const char *help);
+// "kernotool: message" on standard error.
+int problem(const std::string &message);
+void note(const std::string &message);
+
+// Options that take a value ("--csv FILE" or "--csv=FILE") and options that
+// are flags; anything else is positional ("-" included). Returns false and
+// says why in `why` for an unknown option or a value that is missing.
+struct arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> flags;
+    bool has(const std::string &flag) const;
+    std::string value(const std::string &option, const std::string &fallback = "") const;
+};
+bool parse_arguments(const std::vector<std::string> &given,
+                     const std::vector<std::string> &value_options,
+                     const std::vector<std::string> &flag_options, arguments &parsed,
+                     std::string &why);
+
+// A whole number in [low, high] from `text`; false when it is not one.
+bool whole_number(const std::string &text, long low, long high, long &value);
+
+// Reads a definition once, as kerno does; on failure says why (status 1).
+bool load_definition(const std::string &path, int &status);
+// Loads a weights file that must hold exactly the network's weights, whole;
+// otherwise says what is wrong (status 1).
+bool load_exact_weights(const std::string &path, int &status);
+
+// Every file the tool writes goes through here: "-" is standard output, a
+// regular file is replaced whole or not at all. A failed write is a message on
+// standard error, and false.
+bool write_output(const std::string &path, const std::string &contents);
+
+// The weights file as kerno writes it ("%f " values; line ends are the writer's).
+std::string weights_text();
+
+} // namespace kerno::tool

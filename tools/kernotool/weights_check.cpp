@@ -1,0 +1,157 @@
+// The weights file's fit. kerno's loader gives a weight that finds no number
+// nothing, so it keeps its starting value silently; this says how many
+// numbers there were and where reading stopped.
+#include "weights_check.h"
+
+#include <algorithm>
+
+#include "definition_check.h"
+#include "formatted_input.h"
+#include "network_state.h"
+#include "platform.h"
+
+namespace kerno::tool {
+
+namespace {
+
+struct reading_place {
+    long long line_ends = 0;
+    std::string field; // the bytes taken since the field started, for quoting
+};
+
+void note_byte(void *context, int byte) {
+    auto *place = static_cast<reading_place *>(context);
+    if (byte == '\n') {
+        ++place->line_ends;
+    }
+    if (place->field.size() < 32) {
+        place->field.push_back(static_cast<char>(byte));
+    }
+}
+
+long long weights_in_network() {
+    const long long hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
+    return nodes_in(first_node_in_input, last_node_in_input) * hidden +
+           hidden * nodes_in(first_node_in_output, last_node_in_output);
+}
+
+// The k-th weight of the file order (0-based, below the network's count):
+// its lower and upper node.
+struct weight_place {
+    bool first_block;
+    int from, to;
+};
+
+weight_place place_of(long long k) {
+    const long long hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
+    const long long first_block = nodes_in(first_node_in_input, last_node_in_input) * hidden;
+    if (k < first_block) {
+        return {true, first_node_in_input + static_cast<int>(k / hidden),
+                first_node_in_hidden + static_cast<int>(k % hidden)};
+    }
+    const long long outputs = nodes_in(first_node_in_output, last_node_in_output);
+    k -= first_block;
+    return {false, first_node_in_hidden + static_cast<int>(k / outputs),
+            first_node_in_output + static_cast<int>(k % outputs)};
+}
+
+} // namespace
+
+std::string weight_name(long long k) {
+    const weight_place place = place_of(k);
+    return std::string(place.first_block ? "input " : "hidden ") + std::to_string(place.from) +
+           (place.first_block ? " to hidden " : " to output ") + std::to_string(place.to);
+}
+
+weights_report inspect_weights(const std::string &path, bool load) {
+    weights_report report;
+    report.expected = weights_in_network();
+    platform::stream *file = platform::open_for_reading(path.c_str());
+    if (file == nullptr) {
+        return report;
+    }
+    report.opened = true;
+    reading_place place;
+    text_input in{file};
+    in.tap = note_byte;
+    in.tap_context = &place;
+    // One "%f " field per weight, as kerno's loader reads: a failed field
+    // leaves its weight alone, and the next field starts where it stopped.
+    long long failed_at = -1;
+    for (long long k = 0; k < report.expected; ++k) {
+        skip_white_space(in); // only to know the line; the read would skip it too
+        const long long line = place.line_ends + 1;
+        const long long start = in.offset;
+        float value = 0.0f;
+        if (!read_real(in, value)) {
+            if (report.first_missing < 0) {
+                report.first_missing = k;
+            }
+            if (!in.end_reached && report.stop_line == 0) {
+                report.stop_line = line;
+                failed_at = start;
+            }
+            continue;
+        }
+        // A number that ran into the end has nothing after it, not even a
+        // line end: the file may have been cut inside it.
+        report.cut_number = in.end_reached;
+        skip_white_space(in);
+        if (load) {
+            const weight_place slot = place_of(k);
+            w[slot.from][slot.to] = value;
+        }
+        ++report.numbers;
+    }
+    if (report.stop_line > 0 && in.offset == failed_at) {
+        // Every later field failed at the same place: quote the word there.
+        char word[32] = "";
+        read_word(in, word, sizeof word);
+        report.stop_word = printable(word);
+    } else if (report.stop_line == 0) {
+        skip_white_space(in);
+        const long long line = place.line_ends + 1;
+        float value = 0.0f;
+        if (!in.end_reached && read_real(in, value)) {
+            report.extra_line = line;
+        }
+    }
+    platform::close_file(file);
+    return report;
+}
+
+bool weights_fit(const weights_report &report) {
+    return report.opened && report.numbers == report.expected && report.stop_line == 0 &&
+           !report.cut_number && report.extra_line == 0;
+}
+
+std::string describe_weights_problems(const weights_report &report) {
+    std::string text;
+    if (report.stop_line > 0) {
+        text +=
+            "line " + std::to_string(report.stop_line) + ": " +
+            (report.stop_word.empty() ? std::string("a field") : "\"" + report.stop_word + "\"") +
+            " is not a number: kerno keeps the starting value of " +
+            weight_name(report.first_missing) + "\n";
+    }
+    if (report.extra_line > 0) {
+        text += "line " + std::to_string(report.extra_line) + ": a number beyond the network's " +
+                std::to_string(report.expected) +
+                " weights: the file is for a larger network, or the definition changed\n";
+    } else if (report.numbers < report.expected && report.stop_line == 0) {
+        text += "the file holds " + std::to_string(report.numbers) + " weight" +
+                (report.numbers == 1 ? "" : "s") + " where the network has " +
+                std::to_string(report.expected) + ": from " + weight_name(report.first_missing) +
+                " on, kerno keeps the random starting values\n";
+    } else if (report.numbers < report.expected) {
+        text += "the file gives " + std::to_string(report.numbers) + " of the network's " +
+                std::to_string(report.expected) + " weights\n";
+    }
+    if (report.cut_number) {
+        text += "the last number ends the file with no line end after it: the file may have "
+                "been cut in the middle of that number\n";
+    }
+    return text;
+}
+
+} // namespace kerno::tool
