@@ -36,17 +36,22 @@ float engine_learning_cycle() {
 // The vector cycle is compiled for x86-64 with AVX2 and FMA; this unit is
 // not, so the check runs here. KERNO_NO_VECTOR=1 keeps the engine's cycle
 // (to compare the two, or on a CPU that misreports its features).
-bool vector_cycle_in_use() {
+bool vector_cycle_supported() {
 #if defined(__x86_64__)
-    static const bool in_use = [] {
-        const char *refusal = std::getenv("KERNO_NO_VECTOR");
-        const bool refused = refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
-        return !refused && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    }();
-    return in_use;
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
 #else
     return false;
 #endif
+}
+
+bool vector_cycle_in_use() {
+    static const bool in_use = [] {
+        const char *refusal = std::getenv("KERNO_NO_VECTOR");
+        const bool refused = refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
+        return !refused && vector_cycle_supported();
+    }();
+    return in_use;
 }
 
 float learning_cycle() {

@@ -16,7 +16,10 @@ void train_phase();
 // engine_learning_cycle; both give the same result to the bit.
 float learning_cycle();
 float engine_learning_cycle();
-// Whether learning_cycle runs the vector cycle; decided once per process.
+// Whether the CPU has what the vector cycle needs (AVX2 and FMA), and whether
+// learning_cycle runs it: supported and not refused by KERNO_NO_VECTOR.
+// Each is decided once per process.
+bool vector_cycle_supported();
 bool vector_cycle_in_use();
 
 // The training loop without its messages: runs cycles, storing each cycle's
