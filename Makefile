@@ -28,10 +28,11 @@ test: $(BUILD)/CMakeCache.txt
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
 
-bench: $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
-	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
+# A Release build of its own, so that the main build's cache stays as it is.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKERNO_BENCH=ON -DKERNO_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kerno_bench
+	build-bench/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
 	  --benchmark_report_aggregates_only=true
 
 lint: $(BUILD)/CMakeCache.txt
@@ -58,4 +59,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench
