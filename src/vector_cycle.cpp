@@ -34,6 +34,14 @@ int smaller(int a, int b) {
     return a < b ? a : b;
 }
 
+// Maximum and minimum of non-NaN doubles, without the library's NaN rules.
+double larger(double a, double b) {
+    return a > b ? a : b;
+}
+double lesser(double a, double b) {
+    return a < b ? a : b;
+}
+
 int vectors_for(int count) {
     return (count + lanes - 1) / lanes;
 }
@@ -80,7 +88,7 @@ void include_block(block_extent &extent, const float (*rows)[node_slots], int fi
     for (int r = first_row; r < first_row + row_count; ++r) {
         for (int c = first_column; c < first_column + column_count; ++c) {
             extent.all_finite = extent.all_finite && finite(rows[r][c]);
-            extent.largest = std::fmax(extent.largest, std::fabs(static_cast<double>(rows[r][c])));
+            extent.largest = larger(extent.largest, std::fabs(static_cast<double>(rows[r][c])));
         }
     }
 }
@@ -164,7 +172,7 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
                        int first_node, int count, int examples, float (*activations)[node_slots],
                        fallback_tally &tally) {
     for (int j = 0; j < count_below; ++j) {
-        for (int n = 0; n < padded; ++n) {
+        for (int n = 0; n < lanes * NV; ++n) {
             layer.weights[j][n] = n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
         }
     }
@@ -215,6 +223,7 @@ void forward_pass(const shape &s, fallback_tally &tally) {
 // 2^-149, and six of them stay far above the double range's end.
 
 struct alignas(32) gradient_work {
+    // Each row is filled up to the end of its layer's last vector.
     double hidden[example_rows][padded];        // h, lanes = hidden nodes, 0 past the last
     double hidden_scaled[example_rows][padded]; // |h| * 2^-10
     double hidden_slope[example_rows][padded];  // h (1 - h)
@@ -241,14 +250,16 @@ double smallest_nonzero(const double *row, int count) {
 // Fills work; returns false when some partial sum could reach 2^120 (then
 // float(y) might overflow where y does not), leaving the update to the engine.
 bool gradient_factors(const shape &s) {
+    const int hidden_lanes = lanes * vectors_for(s.hidden);
+    const int input_lanes = lanes * vectors_for(s.inputs);
     for (int k = 0; k < s.outputs; ++k) {
-        for (int n = 0; n < padded; ++n) {
+        for (int n = 0; n < hidden_lanes; ++n) {
             work.to_output[k][n] = n < s.hidden ? static_cast<double>(w[s.first_hidden + n][s.first_output + k]) : 0.0;
         }
     }
     double smallest_weight = INFINITY;
     for (int k = 0; k < s.outputs; ++k) {
-        smallest_weight = std::fmin(smallest_weight, smallest_nonzero(work.to_output[k], s.hidden));
+        smallest_weight = lesser(smallest_weight, smallest_nonzero(work.to_output[k], s.hidden));
     }
     double largest_prefix = 0.0, largest_output_term = 0.0, largest_input = 0.0;
     const block_extent weights = [&] {
@@ -258,28 +269,28 @@ bool gradient_factors(const shape &s) {
     }();
     for (int j = 1; j <= s.examples; ++j) {
         double largest_slope = 0.0, largest_error = 0.0;
-        for (int n = 0; n < padded; ++n) {
+        for (int n = 0; n < hidden_lanes; ++n) {
             const double value = n < s.hidden ? static_cast<double>(h[j][s.first_hidden + n]) : 0.0;
             work.hidden[j][n] = value;
             work.hidden_scaled[j][n] = std::fabs(value) * cancellation_scale;
             work.hidden_slope[j][n] = value * (1.0 - value);
-            largest_slope = std::fmax(largest_slope, std::fabs(work.hidden_slope[j][n]));
+            largest_slope = larger(largest_slope, std::fabs(work.hidden_slope[j][n]));
         }
-        for (int k = 0; k < padded; ++k) {
-            const double out = k < s.outputs ? static_cast<double>(o[j][s.first_output + k]) : 0.0;
-            const double target = k < s.outputs ? static_cast<double>(t[j][s.first_output + k]) : 0.0;
+        for (int k = 0; k < s.outputs; ++k) {
+            const double out = o[j][s.first_output + k];
+            const double target = t[j][s.first_output + k];
             work.error_term[j][k] = (target - out) * out * (1.0 - out);
             work.output_factor[j][k] = out * (1.0 - out) * (target - out);
-            largest_error = std::fmax(largest_error, std::fabs(work.error_term[j][k]));
-            largest_output_term = std::fmax(largest_output_term, std::fabs(work.output_factor[j][k]));
+            largest_error = larger(largest_error, std::fabs(work.error_term[j][k]));
+            largest_output_term = larger(largest_output_term, std::fabs(work.output_factor[j][k]));
         }
-        for (int m = 0; m < padded; ++m) {
+        for (int m = 0; m < input_lanes; ++m) {
             const double value = m < s.inputs ? static_cast<double>(i[j][s.first_input + m]) : 0.0;
             work.inputs[j][m] = value;
             work.inputs_scaled[j][m] = std::fabs(value) * cancellation_scale;
-            largest_input = std::fmax(largest_input, std::fabs(value));
+            largest_input = larger(largest_input, std::fabs(value));
         }
-        largest_prefix = std::fmax(largest_prefix, largest_error * weights.largest * largest_slope);
+        largest_prefix = larger(largest_prefix, largest_error * weights.largest * largest_slope);
         // The product of the smallest factors, with room for its own roundings.
         const double smallest_term = smallest_nonzero(work.error_term[j], s.outputs) *
                                      smallest_weight *
@@ -517,7 +528,7 @@ void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
 
 template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
     for (int m = 0; m < s.inputs; ++m) {
-        for (int n = 0; n < padded; ++n) {
+        for (int n = 0; n < lanes * NV; ++n) {
             by_hidden.sums[m][n] = 0.0;
         }
     }
@@ -658,7 +669,7 @@ bool cycle_in_range(const shape &s) {
     include_block(patterns, t, 1, s.examples, s.first_output, s.outputs);
     include_block(weights, w, s.first_input, s.inputs, s.first_hidden, s.hidden);
     include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
-    const double bound = weights.largest * std::fmax(patterns.largest, 1.0) * (s.inputs + s.hidden);
+    const double bound = weights.largest * larger(patterns.largest, 1.0) * (s.inputs + s.hidden);
     return patterns.all_finite && weights.all_finite && bound < 0x1p125;
 }
 
