@@ -9,7 +9,7 @@
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = definition_reader weights_reader whole_run
+FUZZ_TARGETS = definition_reader weights_reader whole_run vector_cycle
 
 .PHONY: all kerno test demo sanitize fuzz bench lint clean
 
