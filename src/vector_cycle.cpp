@@ -237,9 +237,9 @@ struct alignas(32) gradient_work {
 };
 gradient_work work;
 
-// Smallest nonzero magnitude of a row of doubles (infinity when all are 0).
+// Smallest nonzero magnitude of a row of doubles (HUGE_VAL, infinity, when all are 0).
 double smallest_nonzero(const double *row, int count) {
-    double smallest = INFINITY;
+    double smallest = HUGE_VAL;
     for (int n = 0; n < count; ++n) {
         const double size = std::fabs(row[n]);
         smallest = size != 0.0 && size < smallest ? size : smallest;
@@ -257,7 +257,7 @@ bool gradient_factors(const shape &s) {
             work.to_output[k][n] = n < s.hidden ? static_cast<double>(w[s.first_hidden + n][s.first_output + k]) : 0.0;
         }
     }
-    double smallest_weight = INFINITY;
+    double smallest_weight = HUGE_VAL;
     for (int k = 0; k < s.outputs; ++k) {
         smallest_weight = lesser(smallest_weight, smallest_nonzero(work.to_output[k], s.hidden));
     }
@@ -277,8 +277,8 @@ bool gradient_factors(const shape &s) {
             largest_slope = larger(largest_slope, std::fabs(work.hidden_slope[j][n]));
         }
         for (int k = 0; k < s.outputs; ++k) {
-            const double out = o[j][s.first_output + k];
-            const double target = t[j][s.first_output + k];
+            const auto out = static_cast<double>(o[j][s.first_output + k]);
+            const auto target = static_cast<double>(t[j][s.first_output + k]);
             work.error_term[j][k] = (target - out) * out * (1.0 - out);
             work.output_factor[j][k] = out * (1.0 - out) * (target - out);
             largest_error = larger(largest_error, std::fabs(work.error_term[j][k]));
@@ -336,7 +336,7 @@ __m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands o
         alignas(32) double lane_sums[lanes];
         _mm256_store_pd(lane_sums, sum);
         for (int l = 0; l < real_lanes; ++l) {
-            lane_sums[l] = exact(l, step, static_cast<float>(lane_sums[l]));
+            lane_sums[l] = static_cast<double>(exact(l, step, static_cast<float>(lane_sums[l])));
             ++tally.gradient_steps;
         }
         sum = _mm256_load_pd(lane_sums);

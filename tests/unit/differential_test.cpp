@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -272,6 +273,24 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             EXPECT_GT(tally.engine_cycles, 0);
         }
     }
+}
+
+// learning_cycle decides once per process; each case runs in a fresh
+// process (the thread-safe death-test style re-executes the binary).
+TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KERNO_NO_VECTOR", "1", 1);
+            std::exit(vector_cycle_in_use() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            unsetenv("KERNO_NO_VECTOR");
+            std::exit(vector_cycle_in_use() == vector_cycle_supported() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
