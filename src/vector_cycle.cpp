@@ -34,12 +34,9 @@ int smaller(int a, int b) {
     return a < b ? a : b;
 }
 
-// Maximum and minimum of non-NaN doubles, without the library's NaN rules.
+// Maximum of non-NaN doubles, without the library's NaN rules.
 double larger(double a, double b) {
     return a > b ? a : b;
-}
-double lesser(double a, double b) {
-    return a < b ? a : b;
 }
 
 int vectors_for(int count) {
@@ -71,13 +68,32 @@ shape current_shape() {
             num_of_train_egs > 0 ? num_of_train_egs : 0};
 }
 
-bool finite(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7F800000u) != 0x7F800000u;
+// Four floats of a row from `first`, widened to double; lanes at or past
+// `count` read as 0 (a masked load does not touch them).
+__m256d load_row(const float *row, int first, int count) {
+    const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm256_cvtps_pd(_mm_maskload_ps(row + first, keep));
 }
 
-// Largest magnitude of a block of floats, and whether all are finite.
+double lane_max(__m256d v) {
+    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+
+double lane_min(__m256d v) {
+    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+
+// |v| where nonzero, infinity where 0: what the smallest nonzero size takes.
+__m256d nonzero_size(__m256d v) {
+    const __m256d size = magnitude(v);
+    const __m256d zero = _mm256_cmp_pd(size, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_blendv_pd(size, _mm256_set1_pd(HUGE_VAL), zero);
+}
+
+// Largest magnitude of a block of floats, and whether all are finite (a NaN
+// fails the ordered compare with the largest double).
 struct block_extent {
     double largest = 0.0;
     bool all_finite = true;
@@ -85,12 +101,18 @@ struct block_extent {
 
 void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row, int row_count,
                    int first_column, int column_count) {
+    __m256d largest = _mm256_setzero_pd();
+    __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    const __m256d limit = _mm256_set1_pd(0x1.fffffep127);
     for (int r = first_row; r < first_row + row_count; ++r) {
-        for (int c = first_column; c < first_column + column_count; ++c) {
-            extent.all_finite = extent.all_finite && finite(rows[r][c]);
-            extent.largest = larger(extent.largest, std::fabs(static_cast<double>(rows[r][c])));
+        for (int c = 0; c < column_count; c += lanes) {
+            const __m256d size = magnitude(load_row(rows[r], first_column + c, column_count - c));
+            finite = _mm256_and_pd(finite, _mm256_cmp_pd(size, limit, _CMP_LE_OQ));
+            largest = _mm256_max_pd(largest, size);
         }
     }
+    extent.all_finite = extent.all_finite && _mm256_movemask_pd(finite) == 0xF;
+    extent.largest = larger(extent.largest, lane_max(largest));
 }
 
 // ============================================================ forward pass
@@ -233,76 +255,84 @@ struct alignas(32) gradient_work {
     double inputs[example_rows][padded];        // i, lanes = input nodes, 0 past the last
     double inputs_scaled[example_rows][padded]; // |i| * 2^-10
     bool terms_on_bits[example_rows];           // every nonzero term at least 2^-116
+    int zero_inputs;                            // inputs exactly 0, over all examples
     float sums[node_slots][node_slots];         // the gradient sums, indexed like w
 };
 gradient_work work;
 
-// Smallest nonzero magnitude of a row of doubles (HUGE_VAL, infinity, when all are 0).
-double smallest_nonzero(const double *row, int count) {
-    double smallest = HUGE_VAL;
-    for (int n = 0; n < count; ++n) {
-        const double size = std::fabs(row[n]);
-        smallest = size != 0.0 && size < smallest ? size : smallest;
-    }
-    return smallest;
-}
-
 // Fills work; returns false when some partial sum could reach 2^120 (then
 // float(y) might overflow where y does not), leaving the update to the engine.
 bool gradient_factors(const shape &s) {
-    const int hidden_lanes = lanes * vectors_for(s.hidden);
-    const int input_lanes = lanes * vectors_for(s.inputs);
+    const int hidden_vectors = vectors_for(s.hidden);
+    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(cancellation_scale);
+    __m256d smallest_weight = _mm256_set1_pd(HUGE_VAL);
     for (int k = 0; k < s.outputs; ++k) {
-        for (int n = 0; n < hidden_lanes; ++n) {
-            work.to_output[k][n] = n < s.hidden ? static_cast<double>(w[s.first_hidden + n][s.first_output + k]) : 0.0;
+        for (int v = 0; v < hidden_vectors; ++v) {
+            alignas(32) double column[lanes];
+            for (int l = 0; l < lanes; ++l) {
+                const int n = lanes * v + l;
+                column[l] = n < s.hidden ? static_cast<double>(w[s.first_hidden + n][s.first_output + k]) : 0.0;
+            }
+            const __m256d weights = _mm256_load_pd(column);
+            _mm256_store_pd(&work.to_output[k][lanes * v], weights);
+            smallest_weight = _mm256_min_pd(smallest_weight, nonzero_size(weights));
         }
     }
-    double smallest_weight = HUGE_VAL;
-    for (int k = 0; k < s.outputs; ++k) {
-        smallest_weight = lesser(smallest_weight, smallest_nonzero(work.to_output[k], s.hidden));
-    }
-    double largest_prefix = 0.0, largest_output_term = 0.0, largest_input = 0.0;
-    const block_extent weights = [&] {
-        block_extent extent;
-        include_block(extent, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
-        return extent;
-    }();
+    block_extent weights;
+    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
+    __m256d largest_prefix = _mm256_setzero_pd(), largest_output_term = _mm256_setzero_pd(),
+            largest_input = _mm256_setzero_pd();
+    const __m256d largest_weight = _mm256_set1_pd(weights.largest);
+    int zeros = 0;
     for (int j = 1; j <= s.examples; ++j) {
-        double largest_slope = 0.0, largest_error = 0.0;
-        for (int n = 0; n < hidden_lanes; ++n) {
-            const double value = n < s.hidden ? static_cast<double>(h[j][s.first_hidden + n]) : 0.0;
-            work.hidden[j][n] = value;
-            work.hidden_scaled[j][n] = std::fabs(value) * cancellation_scale;
-            work.hidden_slope[j][n] = value * (1.0 - value);
-            largest_slope = larger(largest_slope, std::fabs(work.hidden_slope[j][n]));
+        __m256d largest_slope = _mm256_setzero_pd(), smallest_slope = _mm256_set1_pd(HUGE_VAL);
+        for (int v = 0; v < hidden_vectors; ++v) {
+            const __m256d x = load_row(h[j], s.first_hidden + lanes * v, s.hidden - lanes * v);
+            const __m256d slope = _mm256_mul_pd(x, _mm256_sub_pd(one, x));
+            _mm256_store_pd(&work.hidden[j][lanes * v], x);
+            _mm256_store_pd(&work.hidden_scaled[j][lanes * v], _mm256_mul_pd(magnitude(x), scale));
+            _mm256_store_pd(&work.hidden_slope[j][lanes * v], slope);
+            largest_slope = _mm256_max_pd(largest_slope, magnitude(slope));
+            smallest_slope = _mm256_min_pd(smallest_slope, nonzero_size(slope));
         }
-        for (int k = 0; k < s.outputs; ++k) {
-            const auto out = static_cast<double>(o[j][s.first_output + k]);
-            const auto target = static_cast<double>(t[j][s.first_output + k]);
-            work.error_term[j][k] = (target - out) * out * (1.0 - out);
-            work.output_factor[j][k] = out * (1.0 - out) * (target - out);
-            largest_error = larger(largest_error, std::fabs(work.error_term[j][k]));
-            largest_output_term = larger(largest_output_term, std::fabs(work.output_factor[j][k]));
+        __m256d largest_error = _mm256_setzero_pd(), smallest_error = _mm256_set1_pd(HUGE_VAL);
+        for (int v = 0; v < vectors_for(s.outputs); ++v) {
+            const int first = s.first_output + lanes * v, count = s.outputs - lanes * v;
+            const __m256d out = load_row(o[j], first, count), target = load_row(t[j], first, count);
+            const __m256d difference = _mm256_sub_pd(target, out), rest = _mm256_sub_pd(one, out);
+            const __m256d error = _mm256_mul_pd(_mm256_mul_pd(difference, out), rest);
+            const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(out, rest), difference);
+            _mm256_store_pd(&work.error_term[j][lanes * v], error);
+            _mm256_store_pd(&work.output_factor[j][lanes * v], factor);
+            largest_error = _mm256_max_pd(largest_error, magnitude(error));
+            smallest_error = _mm256_min_pd(smallest_error, nonzero_size(error));
+            largest_output_term = _mm256_max_pd(largest_output_term, magnitude(factor));
         }
-        for (int m = 0; m < input_lanes; ++m) {
-            const double value = m < s.inputs ? static_cast<double>(i[j][s.first_input + m]) : 0.0;
-            work.inputs[j][m] = value;
-            work.inputs_scaled[j][m] = std::fabs(value) * cancellation_scale;
-            largest_input = larger(largest_input, std::fabs(value));
+        __m256d smallest_input = _mm256_set1_pd(HUGE_VAL);
+        for (int v = 0; v < vectors_for(s.inputs); ++v) {
+            const __m256d x = load_row(i[j], s.first_input + lanes * v, s.inputs - lanes * v);
+            _mm256_store_pd(&work.inputs[j][lanes * v], x);
+            _mm256_store_pd(&work.inputs_scaled[j][lanes * v], _mm256_mul_pd(magnitude(x), scale));
+            largest_input = _mm256_max_pd(largest_input, magnitude(x));
+            smallest_input = _mm256_min_pd(smallest_input, nonzero_size(x));
+            const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
+            const int real = (1 << smaller(lanes, s.inputs - lanes * v)) - 1;
+            zeros += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(zero) & real));
         }
-        largest_prefix = larger(largest_prefix, largest_error * weights.largest * largest_slope);
+        largest_prefix = _mm256_max_pd(
+            largest_prefix, _mm256_mul_pd(_mm256_mul_pd(largest_error, largest_weight), largest_slope));
         // The product of the smallest factors, with room for its own roundings.
-        const double smallest_term = smallest_nonzero(work.error_term[j], s.outputs) *
-                                     smallest_weight *
-                                     smallest_nonzero(work.hidden_slope[j], s.hidden) *
-                                     smallest_nonzero(work.inputs[j], s.inputs) * (1.0 - 0x1p-40);
+        const double smallest_term = lane_min(smallest_error) * lane_min(smallest_weight) *
+                                     lane_min(smallest_slope) * lane_min(smallest_input) *
+                                     (1.0 - 0x1p-40);
         work.terms_on_bits[j] = smallest_term >= smallest_term_on_bits;
     }
+    work.zero_inputs = zeros;
     // Every partial sum is at most (number of terms) * (largest term), times
     // (1 + 2^-24) per rounding: far below 2^120 * 2^5 for at most 870 terms.
     const double input_terms = static_cast<double>(s.examples) * s.outputs;
-    return largest_prefix * largest_input * input_terms < 0x1p120 &&
-           largest_output_term * s.examples < 0x1p120;
+    return lane_max(largest_prefix) * lane_max(largest_input) * input_terms < 0x1p120 &&
+           lane_max(largest_output_term) * s.examples < 0x1p120;
 }
 
 // ================================================= running sums of terms
@@ -635,12 +665,7 @@ template <int NV> void hidden_to_output(const shape &s, fallback_tally &tally) {
 }
 
 void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
-    int zeros = 0;
-    for (int j = 1; j <= s.examples; ++j) {
-        for (int m = 0; m < s.inputs; ++m) {
-            zeros += work.inputs[j][m] == 0.0;
-        }
-    }
+    const int zeros = work.zero_inputs;
     const bool by_hidden_nodes = lanes_wanted == gradient_lanes::hidden_nodes ||
                                  (lanes_wanted == gradient_lanes::automatic &&
                                   zeros * 8 >= s.inputs * s.examples);
