@@ -54,7 +54,8 @@ certified step_to(double y, std::uint32_t ulps, bool on_bits) {
 
 // Around float midpoints of every normal binade, both signs, offsets of up
 // to 64 units in the last place of the double: wherever y is not itself a
-// midpoint, both roundings give float(y); the window test refuses exactly the
+// midpoint, both roundings give float(y) (and the split does at a midpoint
+// too, ties to even); the window test refuses exactly the
 // offsets within K units (K = 0, 16 and the cycle's own 2^14 at its edges).
 TEST(RoundingCertificate, RoundsLikeFloatAndRefusesExactlyTheWindowAroundMidpoints) {
     if (!vector_cycle_supported()) {
@@ -74,7 +75,9 @@ TEST(RoundingCertificate, RoundsLikeFloatAndRefusesExactlyTheWindowAroundMidpoin
                     for (const bool on_bits : {false, true}) {
                         const certified exact = step_to(y, 0, on_bits);
                         EXPECT_EQ(exact.passed, offset != 0);
-                        if (offset != 0) {
+                        // At a tie itself only the split rounds to even, which the
+                        // forward sums rely on where they waive the midpoint test.
+                        if (offset != 0 || !on_bits) {
                             EXPECT_EQ(exact.rounded, static_cast<double>(static_cast<float>(y)));
                         }
                         EXPECT_EQ(step_to(y, 16, on_bits).passed, offset < -16 || offset > 16);
