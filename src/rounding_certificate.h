@@ -13,9 +13,9 @@ namespace kerno::certificate {
 // ---- rounding a double to float precision, staying in double ----
 
 // Veltkamp's split: g - (g - y) with g = y * (2^29 + 1) is y rounded to
-// 53 - 29 = 24 significant bits, to nearest. It equals float(y) when
-//  - y is not a float midpoint (a tie may go either way: the callers exclude
-//    ties with their midpoint test),
+// 53 - 29 = 24 significant bits, to nearest, ties to even (in binary; the
+// tests check it at midpoints of every binade, and the forward sums rely on
+// it where they waive the midpoint test). It equals float(y) when
 //  - 2^-126 <= |y| < 2^126 or y == 0 (below, float has fewer bits; above,
 //    float(y) may overflow), checked by the range test or a bound on the sums.
 // It needs -ffp-contract=off: fused, g - y would no longer be rounded.
