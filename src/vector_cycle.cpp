@@ -39,6 +39,11 @@ double larger(double a, double b) {
     return a > b ? a : b;
 }
 
+// The mask of the first `count` lanes of a vector (all four from 4 up).
+int first_lanes(int count) {
+    return (1 << smaller(lanes, count)) - 1;
+}
+
 int vectors_for(int count) {
     return (count + lanes - 1) / lanes;
 }
@@ -316,7 +321,7 @@ bool gradient_factors(const shape &s) {
             largest_input = _mm256_max_pd(largest_input, magnitude(x));
             smallest_input = _mm256_min_pd(smallest_input, nonzero_size(x));
             const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
-            const int real = (1 << smaller(lanes, s.inputs - lanes * v)) - 1;
+            const int real = first_lanes(s.inputs - lanes * v);
             zeros += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(zero) & real));
         }
         largest_prefix = _mm256_max_pd(
@@ -349,7 +354,8 @@ struct step_operands {
 };
 
 // Takes steps 0..step_count-1 of one vector one at a time from `sum`; exact
-// (lane, step, float sum) gives the engine's next sum for a refused step.
+// (lane, step, float sum) gives the engine's next sum for a refused step, on
+// each lane of real_lanes (a mask; the others are padding).
 template <typename Operands, typename Exact>
 __m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands operands,
                          Exact exact, fallback_tally &tally) {
@@ -365,7 +371,10 @@ __m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands o
         }
         alignas(32) double lane_sums[lanes];
         _mm256_store_pd(lane_sums, sum);
-        for (int l = 0; l < real_lanes; ++l) {
+        for (int l = 0; l < lanes; ++l) {
+            if ((real_lanes >> l & 1) == 0) {
+                continue;
+            }
             lane_sums[l] = static_cast<double>(exact(l, step, static_cast<float>(lane_sums[l])));
             ++tally.gradient_steps;
         }
@@ -386,31 +395,59 @@ void step(__m256d &sum, const step_operands &op, step_test &test, const midpoint
 // ------------------------------------------ input-to-hidden, lanes = inputs
 //
 // NN hidden nodes at a time, NV vectors of inputs each; a row is one example
-// (all output nodes). The prefix is a broadcast, the inputs are loads.
+// (all output nodes). The prefix is a broadcast, the inputs are loads. With
+// a shared tail, two nodes whose last vector holds at most two inputs share
+// one vector for it: lanes (node 0, m), (node 0, m + 1), (node 1, m),
+// (node 1, m + 1); five vectors instead of six for ten inputs.
 
 struct alignas(32) input_lane_work {
     double prefix[2][example_rows][node_slots]; // [node of the pair][example][output index]
 };
 input_lane_work by_inputs;
 
-template <int NV, int NN, bool on_bits>
-void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV],
-                    step_test &test, const midpoint_window &window) {
+template <int NV, bool shared_tail> constexpr int own_vectors = shared_tail ? NV - 1 : NV;
+
+// The tail's inputs of example j: its first two, twice.
+step_operands tail_inputs(int j, int first_tail_input) {
+    const __m256d x = _mm256_load_pd(&work.inputs[j][first_tail_input]);
+    const __m256d xs = _mm256_load_pd(&work.inputs_scaled[j][first_tail_input]);
+    return {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_permute4x64_pd(x, 0x44),
+            _mm256_permute4x64_pd(xs, 0x44)};
+}
+
+step_operands tail_prefix(step_operands inputs, int j, int k) {
+    const __m256d p0 = _mm256_set1_pd(by_inputs.prefix[0][j][k]);
+    const __m256d p1 = _mm256_set1_pd(by_inputs.prefix[1][j][k]);
+    inputs.p = _mm256_blend_pd(p0, p1, 0xC);
+    inputs.p_size = magnitude(inputs.p);
+    return inputs;
+}
+
+template <int NV, int NN, bool shared_tail, bool on_bits>
+void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &test,
+                    const midpoint_window &window) {
+    constexpr int own = own_vectors<NV, shared_tail>;
+    const step_operands tail = shared_tail ? tail_inputs(j, lanes * own) : step_operands{};
     for (int k = 0; k < s.outputs; ++k) {
         for (int q = 0; q < NN; ++q) {
             const double p = by_inputs.prefix[q][j][k];
             const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
-            for (int v = 0; v < NV; ++v) {
+            for (int v = 0; v < own; ++v) {
                 step<on_bits>(sums[q][v],
                               {pv, pa, _mm256_load_pd(&work.inputs[j][lanes * v]),
                                _mm256_load_pd(&work.inputs_scaled[j][lanes * v])},
                               test, window);
             }
         }
+        if constexpr (shared_tail) {
+            step<on_bits>(sums[0][own], tail_prefix(tail, j, k), test, window);
+        }
     }
 }
 
-template <int NV, int NN> void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
+template <int NV, int NN, bool shared_tail>
+void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
+    constexpr int own = own_vectors<NV, shared_tail>;
     for (int q = 0; q < NN; ++q) {
         const int n = first_node + q;
         for (int j = 1; j <= s.examples; ++j) {
@@ -421,32 +458,35 @@ template <int NV, int NN> void input_lane_nodes(const shape &s, int first_node, 
         }
     }
     const midpoint_window window(sum_window_ulps);
+    // sums[q][v]: node q, inputs 4v..4v+3; with a shared tail, sums[0][NV - 1]
+    // is the tail and sums[1][NV - 1] is unused.
     __m256d sums[NN][NV];
     for (int q = 0; q < NN; ++q) {
         for (int v = 0; v < NV; ++v) {
             sums[q][v] = _mm256_setzero_pd();
         }
     }
+    const int first_tail_input = lanes * own;
+    const int tail_lanes = first_lanes(s.inputs - first_tail_input) * 5; // lanes 0, 1 and 2, 3
     for (int j = 1; j <= s.examples; ++j) {
         __m256d start[NN][NV];
         std::memcpy(start, sums, sizeof sums);
         step_test test;
         if (work.terms_on_bits[j]) {
-            input_lane_row<NV, NN, true>(s, j, sums, test, window);
+            input_lane_row<NV, NN, shared_tail, true>(s, j, sums, test, window);
         } else {
-            input_lane_row<NV, NN, false>(s, j, sums, test, window);
+            input_lane_row<NV, NN, shared_tail, false>(s, j, sums, test, window);
         }
         if (step_test_passed(test, window)) {
             continue;
         }
         for (int q = 0; q < NN; ++q) {
             const int n = first_node + q;
-            for (int v = 0; v < NV; ++v) {
+            for (int v = 0; v < own; ++v) {
                 const double *x = work.inputs[j] + lanes * v;
                 const double *xs = work.inputs_scaled[j] + lanes * v;
-                const int real = smaller(lanes, s.inputs - lanes * v);
                 sums[q][v] = row_step_by_step(
-                    start[q][v], s.outputs, real,
+                    start[q][v], s.outputs, first_lanes(s.inputs - lanes * v),
                     [&](int k) {
                         const double p = by_inputs.prefix[q][j][k];
                         return step_operands{_mm256_set1_pd(p), _mm256_set1_pd(std::fabs(p)),
@@ -460,25 +500,54 @@ template <int NV, int NN> void input_lane_nodes(const shape &s, int first_node, 
                     tally);
             }
         }
+        if constexpr (shared_tail) {
+            const step_operands tail = tail_inputs(j, first_tail_input);
+            sums[0][own] = row_step_by_step(
+                start[0][own], s.outputs, tail_lanes,
+                [&](int k) { return tail_prefix(tail, j, k); },
+                [&](int l, int k, float sum) {
+                    return exact_steps::add_input_to_hidden_term(
+                        sum, j, s.first_output + k, s.first_hidden + first_node + l / 2,
+                        s.first_input + first_tail_input + l % 2);
+                },
+                tally);
+        }
     }
     for (int q = 0; q < NN; ++q) {
         alignas(32) double out[padded] = {};
-        for (int v = 0; v < NV; ++v) {
+        for (int v = 0; v < own; ++v) {
             _mm256_store_pd(&out[lanes * v], sums[q][v]);
         }
-        for (int m = 0; m < s.inputs; ++m) {
+        for (int m = 0; m < smaller(s.inputs, lanes * own); ++m) {
             work.sums[s.first_input + m][s.first_hidden + first_node + q] = static_cast<float>(out[m]);
+        }
+    }
+    if constexpr (shared_tail) {
+        alignas(32) double out[lanes];
+        _mm256_store_pd(out, sums[0][own]);
+        for (int l = 0; l < lanes; ++l) {
+            if ((tail_lanes >> l & 1) != 0) {
+                work.sums[s.first_input + first_tail_input + l % 2]
+                         [s.first_hidden + first_node + l / 2] = static_cast<float>(out[l]);
+            }
         }
     }
 }
 
 template <int NV> void input_to_hidden_by_inputs(const shape &s, fallback_tally &tally) {
     int n = 0;
+    if constexpr (NV >= 2) {
+        if (s.inputs - lanes * (NV - 1) <= 2) {
+            for (; n + 1 < s.hidden; n += 2) {
+                input_lane_nodes<NV, 2, true>(s, n, tally);
+            }
+        }
+    }
     for (; n + 1 < s.hidden; n += 2) {
-        input_lane_nodes<NV, 2>(s, n, tally);
+        input_lane_nodes<NV, 2, false>(s, n, tally);
     }
     if (n < s.hidden) {
-        input_lane_nodes<NV, 1>(s, n, tally);
+        input_lane_nodes<NV, 1, false>(s, n, tally);
     }
 }
 
@@ -525,7 +594,7 @@ void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &
                 const int m = group[g];
                 sums[g][v] = row_step_by_step(
                     _mm256_load_pd(&row[lanes * v]), s.outputs,
-                    smaller(lanes, s.hidden - lanes * v),
+                    first_lanes(s.hidden - lanes * v),
                     [&](int k) {
                         return step_operands{_mm256_load_pd(&by_hidden.prefix[k][lanes * v]),
                                              _mm256_load_pd(&by_hidden.prefix_size[k][lanes * v]),
@@ -632,7 +701,7 @@ template <int NV, int NN> void output_nodes(const shape &s, int first_node, fall
         for (int q = 0; q < NN; ++q) {
             for (int v = 0; v < NV; ++v) {
                 sums[q][v] = row_step_by_step(
-                    start[q][v], end - first, smaller(lanes, s.hidden - lanes * v),
+                    start[q][v], end - first, first_lanes(s.hidden - lanes * v),
                     [&](int step_index) { return operands(q, v, first + step_index); },
                     [&](int l, int step_index, float sum) {
                         return exact_steps::add_hidden_to_output_term(
