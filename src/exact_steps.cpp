@@ -54,8 +54,8 @@ float weight_change(float gradient, float previous_change) {
                               wide(previous_change) * wide(momentum));
 }
 
-void change_block(const float (*sums)[node_slots], float (*weight_diff)[node_slots],
-                  int first_from, int last_from, int first_to, int last_to) {
+void change_block(const float (*sums)[node_slots], float (*weight_diff)[node_slots], int first_from,
+                  int last_from, int first_to, int last_to) {
     for (int j = first_from; j <= last_from; ++j) {
         for (int k = first_to; k <= last_to; ++k) {
             const float gradient = -sums[j][k];
@@ -64,8 +64,8 @@ void change_block(const float (*sums)[node_slots], float (*weight_diff)[node_slo
     }
 }
 
-void move_block(const float (*weight_diff)[node_slots], int first_from, int last_from,
-                int first_to, int last_to) {
+void move_block(const float (*weight_diff)[node_slots], int first_from, int last_from, int first_to,
+                int last_to) {
     for (int j = first_from; j <= last_from; ++j) {
         for (int k = first_to; k <= last_to; ++k) {
             w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
@@ -80,8 +80,8 @@ void apply_gradient_sums(const float (*sums)[node_slots]) {
     float weight_diff[node_slots][node_slots];
     change_block(sums, weight_diff, first_node_in_input, last_node_in_input, first_node_in_hidden,
                  last_node_in_hidden);
-    change_block(sums, weight_diff, first_node_in_hidden, last_node_in_hidden,
-                 first_node_in_output, last_node_in_output);
+    change_block(sums, weight_diff, first_node_in_hidden, last_node_in_hidden, first_node_in_output,
+                 last_node_in_output);
     move_block(weight_diff, first_node_in_input, last_node_in_input, first_node_in_hidden,
                last_node_in_hidden);
     move_block(weight_diff, first_node_in_hidden, last_node_in_hidden, first_node_in_output,

@@ -119,8 +119,8 @@ inline void certified_step_on_bits(__m256d &sum, __m256d p, __m256d p_size, __m2
     sum = _mm256_castsi256_pd(_mm256_and_si256(q, _mm256_set1_epi64x(~((1ll << 29) - 1))));
     const __m256i window = _mm256_add_epi64(q, _mm256_set1_epi64x(ulps));
     test.midpoint = _mm256_min_epu32(
-        test.midpoint, _mm256_or_si256(window, _mm256_set1_epi64x(static_cast<long long>(
-                                                   0xFFFFFFFFE0000000ull))));
+        test.midpoint,
+        _mm256_or_si256(window, _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000ull))));
 }
 inline constexpr double smallest_term_on_bits = 0x1p-116;
 
@@ -161,10 +161,10 @@ inline __m256d exp_lanes(__m256d a) {
     const __m256d v0 = _mm256_fmadd_pd(u1, r4, u0);
     const __m256d v1 = _mm256_fmadd_pd(q6, r4, u2);
     const __m256d p = _mm256_fmadd_pd(v1, r8, v0);
-    const __m256i two_to_k = _mm256_slli_epi64(
-        _mm256_add_epi64(_mm256_castpd_si256(shifted),
-                         _mm256_set1_epi64x(1023 - 0x4338000000000000ll)),
-        52);
+    const __m256i two_to_k =
+        _mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(shifted),
+                                           _mm256_set1_epi64x(1023 - 0x4338000000000000ll)),
+                          52);
     return _mm256_mul_pd(p, _mm256_castsi256_pd(two_to_k));
 }
 

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -44,6 +45,11 @@ int first_lanes(int count) {
     return (1 << smaller(lanes, count)) - 1;
 }
 
+// Where vector v of a row starts, as an array offset.
+std::ptrdiff_t lane_offset(int v) {
+    return std::ptrdiff_t{lanes} * v;
+}
+
 int vectors_for(int count) {
     return (count + lanes - 1) / lanes;
 }
@@ -67,9 +73,12 @@ struct shape {
 shape current_shape() {
     // nodes_in is an inline function of network_state.h: not called here.
     auto count = [](int first, int last) { return last >= first ? last - first + 1 : 0; };
-    return {first_node_in_input,  count(first_node_in_input, last_node_in_input),
-            first_node_in_hidden, count(first_node_in_hidden, last_node_in_hidden),
-            first_node_in_output, count(first_node_in_output, last_node_in_output),
+    return {first_node_in_input,
+            count(first_node_in_input, last_node_in_input),
+            first_node_in_hidden,
+            count(first_node_in_hidden, last_node_in_hidden),
+            first_node_in_output,
+            count(first_node_in_output, last_node_in_output),
             num_of_train_egs > 0 ? num_of_train_egs : 0};
 }
 
@@ -104,8 +113,8 @@ struct block_extent {
     bool all_finite = true;
 };
 
-void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row, int row_count,
-                   int first_column, int column_count) {
+void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row,
+                   int row_count, int first_column, int column_count) {
     __m256d largest = _mm256_setzero_pd();
     __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
     const __m256d limit = _mm256_set1_pd(0x1.fffffep127);
@@ -128,10 +137,11 @@ void include_block(block_extent &extent, const float (*rows)[node_slots], int fi
 // x = a w + sum, where the engine has RN64(x). Both round to the float of x
 // unless RN53(x) is a float midpoint (a value with 25 bits, which RN64 would
 // also have reached): so only an exact midpoint is flagged (window 0), and
-// not even that when a is 0 or a power of two (then a w has 24 bits, and a
-// sum of two 24-bit values that is inexact in double lies within 2^-29 of
-// its larger part, far from any midpoint). Range: the cycle's bound keeps
-// every |sum| below 2^125; values below 2^-126 are flagged.
+// not even that when a is 0 or a power of two. Then a w has 24 bits; a sum
+// of two 24-bit values that is inexact in double lies within 2^-29 of its
+// larger part, far from any midpoint, and an exact one that is a midpoint
+// is rounded to even by the split, as by the engine. Range: the cycle's
+// bound keeps every |sum| below 2^125; values below 2^-126 are flagged.
 
 bool power_of_two_or_zero(float value) {
     std::uint32_t bits;
@@ -168,7 +178,7 @@ void example_net_inputs(const float (*below)[node_slots], int first_below, int c
                 _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
         }
         for (int v = 0; v < NV; ++v) {
-            const __m256d weight = _mm256_load_pd(&layer.weights[j][lanes * v]);
+            const __m256d weight = _mm256_load_pd(&layer.weights[j][lane_offset(v)]);
             for (int e = 0; e < NE; ++e) {
                 const __m256d y = _mm256_fmadd_pd(activation[e], weight, sums[e][v]);
                 tests[e] = fold_midpoint_test(tests[e], y, exact_midpoint, check[e]);
@@ -180,7 +190,7 @@ void example_net_inputs(const float (*below)[node_slots], int first_below, int c
         float *net = layer.net_inputs[first + e];
         if (midpoint_test_passed(tests[e], exact_midpoint)) {
             for (int v = 0; v < NV; ++v) {
-                _mm_storeu_ps(&net[lanes * v], _mm256_cvtpd_ps(sums[e][v]));
+                _mm_storeu_ps(&net[lane_offset(v)], _mm256_cvtpd_ps(sums[e][v]));
             }
             continue;
         }
@@ -200,7 +210,8 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
                        fallback_tally &tally) {
     for (int j = 0; j < count_below; ++j) {
         for (int n = 0; n < lanes * NV; ++n) {
-            layer.weights[j][n] = n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
+            layer.weights[j][n] =
+                n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
         }
     }
     // Enough independent sums to hide the latency of each step.
@@ -217,12 +228,13 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
         alignas(16) float out[padded];
         for (int v = 0; v < NV; ++v) {
             int certified = 0;
-            const __m256d net = _mm256_cvtps_pd(_mm_loadu_ps(&layer.net_inputs[e][lanes * v]));
-            _mm_store_ps(&out[lanes * v], sigmoid_lanes(net, &certified));
+            const __m256d net = _mm256_cvtps_pd(_mm_loadu_ps(&layer.net_inputs[e][lane_offset(v)]));
+            _mm_store_ps(&out[lane_offset(v)], sigmoid_lanes(net, &certified));
             for (int l = 0; l < lanes && lanes * v + l < count; ++l) {
                 if ((certified >> l & 1) == 0) {
                     ++tally.sigmoids;
-                    out[lanes * v + l] = exact_steps::sigmoid(layer.net_inputs[e][lanes * v + l]);
+                    out[lane_offset(v) + l] =
+                        exact_steps::sigmoid(layer.net_inputs[e][lane_offset(v) + l]);
                 }
             }
         }
@@ -276,10 +288,12 @@ bool gradient_factors(const shape &s) {
             alignas(32) double column[lanes];
             for (int l = 0; l < lanes; ++l) {
                 const int n = lanes * v + l;
-                column[l] = n < s.hidden ? static_cast<double>(w[s.first_hidden + n][s.first_output + k]) : 0.0;
+                column[l] = n < s.hidden
+                                ? static_cast<double>(w[s.first_hidden + n][s.first_output + k])
+                                : 0.0;
             }
             const __m256d weights = _mm256_load_pd(column);
-            _mm256_store_pd(&work.to_output[k][lanes * v], weights);
+            _mm256_store_pd(&work.to_output[k][lane_offset(v)], weights);
             smallest_weight = _mm256_min_pd(smallest_weight, nonzero_size(weights));
         }
     }
@@ -294,9 +308,10 @@ bool gradient_factors(const shape &s) {
         for (int v = 0; v < hidden_vectors; ++v) {
             const __m256d x = load_row(h[j], s.first_hidden + lanes * v, s.hidden - lanes * v);
             const __m256d slope = _mm256_mul_pd(x, _mm256_sub_pd(one, x));
-            _mm256_store_pd(&work.hidden[j][lanes * v], x);
-            _mm256_store_pd(&work.hidden_scaled[j][lanes * v], _mm256_mul_pd(magnitude(x), scale));
-            _mm256_store_pd(&work.hidden_slope[j][lanes * v], slope);
+            _mm256_store_pd(&work.hidden[j][lane_offset(v)], x);
+            _mm256_store_pd(&work.hidden_scaled[j][lane_offset(v)],
+                            _mm256_mul_pd(magnitude(x), scale));
+            _mm256_store_pd(&work.hidden_slope[j][lane_offset(v)], slope);
             largest_slope = _mm256_max_pd(largest_slope, magnitude(slope));
             smallest_slope = _mm256_min_pd(smallest_slope, nonzero_size(slope));
         }
@@ -307,8 +322,8 @@ bool gradient_factors(const shape &s) {
             const __m256d difference = _mm256_sub_pd(target, out), rest = _mm256_sub_pd(one, out);
             const __m256d error = _mm256_mul_pd(_mm256_mul_pd(difference, out), rest);
             const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(out, rest), difference);
-            _mm256_store_pd(&work.error_term[j][lanes * v], error);
-            _mm256_store_pd(&work.output_factor[j][lanes * v], factor);
+            _mm256_store_pd(&work.error_term[j][lane_offset(v)], error);
+            _mm256_store_pd(&work.output_factor[j][lane_offset(v)], factor);
             largest_error = _mm256_max_pd(largest_error, magnitude(error));
             smallest_error = _mm256_min_pd(smallest_error, nonzero_size(error));
             largest_output_term = _mm256_max_pd(largest_output_term, magnitude(factor));
@@ -316,8 +331,9 @@ bool gradient_factors(const shape &s) {
         __m256d smallest_input = _mm256_set1_pd(HUGE_VAL);
         for (int v = 0; v < vectors_for(s.inputs); ++v) {
             const __m256d x = load_row(i[j], s.first_input + lanes * v, s.inputs - lanes * v);
-            _mm256_store_pd(&work.inputs[j][lanes * v], x);
-            _mm256_store_pd(&work.inputs_scaled[j][lanes * v], _mm256_mul_pd(magnitude(x), scale));
+            _mm256_store_pd(&work.inputs[j][lane_offset(v)], x);
+            _mm256_store_pd(&work.inputs_scaled[j][lane_offset(v)],
+                            _mm256_mul_pd(magnitude(x), scale));
             largest_input = _mm256_max_pd(largest_input, magnitude(x));
             smallest_input = _mm256_min_pd(smallest_input, nonzero_size(x));
             const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
@@ -325,7 +341,8 @@ bool gradient_factors(const shape &s) {
             zeros += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(zero) & real));
         }
         largest_prefix = _mm256_max_pd(
-            largest_prefix, _mm256_mul_pd(_mm256_mul_pd(largest_error, largest_weight), largest_slope));
+            largest_prefix,
+            _mm256_mul_pd(_mm256_mul_pd(largest_error, largest_weight), largest_slope));
         // The product of the smallest factors, with room for its own roundings.
         const double smallest_term = lane_min(smallest_error) * lane_min(smallest_weight) *
                                      lane_min(smallest_slope) * lane_min(smallest_input) *
@@ -434,8 +451,8 @@ void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &t
             const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
             for (int v = 0; v < own; ++v) {
                 step<on_bits>(sums[q][v],
-                              {pv, pa, _mm256_load_pd(&work.inputs[j][lanes * v]),
-                               _mm256_load_pd(&work.inputs_scaled[j][lanes * v])},
+                              {pv, pa, _mm256_load_pd(&work.inputs[j][lane_offset(v)]),
+                               _mm256_load_pd(&work.inputs_scaled[j][lane_offset(v)])},
                               test, window);
             }
         }
@@ -483,8 +500,8 @@ void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
         for (int q = 0; q < NN; ++q) {
             const int n = first_node + q;
             for (int v = 0; v < own; ++v) {
-                const double *x = work.inputs[j] + lanes * v;
-                const double *xs = work.inputs_scaled[j] + lanes * v;
+                const double *x = work.inputs[j] + lane_offset(v);
+                const double *xs = work.inputs_scaled[j] + lane_offset(v);
                 sums[q][v] = row_step_by_step(
                     start[q][v], s.outputs, first_lanes(s.inputs - lanes * v),
                     [&](int k) {
@@ -493,9 +510,9 @@ void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
                                              _mm256_load_pd(x), _mm256_load_pd(xs)};
                     },
                     [&](int l, int k, float sum) {
-                        return exact_steps::add_input_to_hidden_term(
-                            sum, j, s.first_output + k, s.first_hidden + n,
-                            s.first_input + lanes * v + l);
+                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
+                                                                     s.first_hidden + n,
+                                                                     s.first_input + lanes * v + l);
                     },
                     tally);
             }
@@ -516,10 +533,11 @@ void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
     for (int q = 0; q < NN; ++q) {
         alignas(32) double out[padded] = {};
         for (int v = 0; v < own; ++v) {
-            _mm256_store_pd(&out[lanes * v], sums[q][v]);
+            _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
         }
         for (int m = 0; m < smaller(s.inputs, lanes * own); ++m) {
-            work.sums[s.first_input + m][s.first_hidden + first_node + q] = static_cast<float>(out[m]);
+            work.sums[s.first_input + m][s.first_hidden + first_node + q] =
+                static_cast<float>(out[m]);
         }
     }
     if constexpr (shared_tail) {
@@ -559,8 +577,8 @@ template <int NV> void input_to_hidden_by_inputs(const shape &s, fallback_tally 
 // finite factors its terms are zeros, which leave a sum unchanged.
 
 struct alignas(32) hidden_lane_work {
-    double sums[node_slots][padded];       // [input index][hidden lane]
-    double prefix[node_slots][padded];     // one example: [output index][hidden lane]
+    double sums[node_slots][padded];   // [input index][hidden lane]
+    double prefix[node_slots][padded]; // one example: [output index][hidden lane]
     double prefix_size[node_slots][padded];
 };
 hidden_lane_work by_hidden;
@@ -573,14 +591,14 @@ void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &
         x[g] = _mm256_set1_pd(work.inputs[j][group[g]]);
         x_scaled[g] = _mm256_set1_pd(work.inputs_scaled[j][group[g]]);
         for (int v = 0; v < NV; ++v) {
-            sums[g][v] = _mm256_load_pd(&by_hidden.sums[group[g]][lanes * v]);
+            sums[g][v] = _mm256_load_pd(&by_hidden.sums[group[g]][lane_offset(v)]);
         }
     }
     step_test test;
     for (int k = 0; k < s.outputs; ++k) {
         for (int v = 0; v < NV; ++v) {
-            const __m256d p = _mm256_load_pd(&by_hidden.prefix[k][lanes * v]);
-            const __m256d pa = _mm256_load_pd(&by_hidden.prefix_size[k][lanes * v]);
+            const __m256d p = _mm256_load_pd(&by_hidden.prefix[k][lane_offset(v)]);
+            const __m256d pa = _mm256_load_pd(&by_hidden.prefix_size[k][lane_offset(v)]);
             for (int g = 0; g < G; ++g) {
                 step<on_bits>(sums[g][v], {p, pa, x[g], x_scaled[g]}, test, window);
             }
@@ -593,21 +611,22 @@ void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &
             if (!passed) {
                 const int m = group[g];
                 sums[g][v] = row_step_by_step(
-                    _mm256_load_pd(&row[lanes * v]), s.outputs,
+                    _mm256_load_pd(&row[lane_offset(v)]), s.outputs,
                     first_lanes(s.hidden - lanes * v),
                     [&](int k) {
-                        return step_operands{_mm256_load_pd(&by_hidden.prefix[k][lanes * v]),
-                                             _mm256_load_pd(&by_hidden.prefix_size[k][lanes * v]),
-                                             x[g], x_scaled[g]};
+                        return step_operands{
+                            _mm256_load_pd(&by_hidden.prefix[k][lane_offset(v)]),
+                            _mm256_load_pd(&by_hidden.prefix_size[k][lane_offset(v)]), x[g],
+                            x_scaled[g]};
                     },
                     [&](int l, int k, float sum) {
-                        return exact_steps::add_input_to_hidden_term(
-                            sum, j, s.first_output + k, s.first_hidden + lanes * v + l,
-                            s.first_input + m);
+                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
+                                                                     s.first_hidden + lanes * v + l,
+                                                                     s.first_input + m);
                     },
                     tally);
             }
-            _mm256_store_pd(&row[lanes * v], sums[g][v]);
+            _mm256_store_pd(&row[lane_offset(v)], sums[g][v]);
         }
     }
 }
@@ -615,10 +634,11 @@ void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &
 template <int NV, bool on_bits>
 void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
                          fallback_tally &tally) {
-    constexpr int G = NV <= 2 ? 3 : 2;
+    // Enough independent sums to hide the latency of each step.
+    constexpr int inputs_together = NV <= 2 ? 3 : 2;
     int g = 0;
-    for (; g + G <= count; g += G) {
-        hidden_lane_group<NV, G, on_bits>(s, nonzero + g, j, tally);
+    for (; g + inputs_together <= count; g += inputs_together) {
+        hidden_lane_group<NV, inputs_together, on_bits>(s, nonzero + g, j, tally);
     }
     for (; g < count; ++g) {
         hidden_lane_group<NV, 1, on_bits>(s, nonzero + g, j, tally);
@@ -636,11 +656,11 @@ template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_
             const __m256d e = _mm256_set1_pd(work.error_term[j][k]);
             for (int v = 0; v < NV; ++v) {
                 // (error term * w) * h (1 - h): the same product as by inputs.
-                const __m256d p =
-                    _mm256_mul_pd(_mm256_mul_pd(e, _mm256_load_pd(&work.to_output[k][lanes * v])),
-                                  _mm256_load_pd(&work.hidden_slope[j][lanes * v]));
-                _mm256_store_pd(&by_hidden.prefix[k][lanes * v], p);
-                _mm256_store_pd(&by_hidden.prefix_size[k][lanes * v], magnitude(p));
+                const __m256d p = _mm256_mul_pd(
+                    _mm256_mul_pd(e, _mm256_load_pd(&work.to_output[k][lane_offset(v)])),
+                    _mm256_load_pd(&work.hidden_slope[j][lane_offset(v)]));
+                _mm256_store_pd(&by_hidden.prefix[k][lane_offset(v)], p);
+                _mm256_store_pd(&by_hidden.prefix_size[k][lane_offset(v)], magnitude(p));
             }
         }
         int nonzero[node_slots], count = 0;
@@ -657,7 +677,8 @@ template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_
     }
     for (int m = 0; m < s.inputs; ++m) {
         for (int n = 0; n < s.hidden; ++n) {
-            work.sums[s.first_input + m][s.first_hidden + n] = static_cast<float>(by_hidden.sums[m][n]);
+            work.sums[s.first_input + m][s.first_hidden + n] =
+                static_cast<float>(by_hidden.sums[m][n]);
         }
     }
 }
@@ -680,8 +701,8 @@ template <int NV, int NN> void output_nodes(const shape &s, int first_node, fall
     auto operands = [&](int q, int v, int j) {
         const double c = work.output_factor[j][first_node + q];
         return step_operands{_mm256_set1_pd(c), _mm256_set1_pd(std::fabs(c)),
-                             _mm256_load_pd(&work.hidden[j][lanes * v]),
-                             _mm256_load_pd(&work.hidden_scaled[j][lanes * v])};
+                             _mm256_load_pd(&work.hidden[j][lane_offset(v)]),
+                             _mm256_load_pd(&work.hidden_scaled[j][lane_offset(v)])};
     };
     for (int first = 1; first <= s.examples; first += block) {
         const int end = smaller(s.examples + 1, first + block);
@@ -715,10 +736,11 @@ template <int NV, int NN> void output_nodes(const shape &s, int first_node, fall
     for (int q = 0; q < NN; ++q) {
         alignas(32) double out[padded] = {};
         for (int v = 0; v < NV; ++v) {
-            _mm256_store_pd(&out[lanes * v], sums[q][v]);
+            _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
         }
         for (int m = 0; m < s.hidden; ++m) {
-            work.sums[s.first_hidden + m][s.first_output + first_node + q] = static_cast<float>(out[m]);
+            work.sums[s.first_hidden + m][s.first_output + first_node + q] =
+                static_cast<float>(out[m]);
         }
     }
 }
@@ -735,9 +757,9 @@ template <int NV> void hidden_to_output(const shape &s, fallback_tally &tally) {
 
 void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
     const int zeros = work.zero_inputs;
-    const bool by_hidden_nodes = lanes_wanted == gradient_lanes::hidden_nodes ||
-                                 (lanes_wanted == gradient_lanes::automatic &&
-                                  zeros * 8 >= s.inputs * s.examples);
+    const bool by_hidden_nodes =
+        lanes_wanted == gradient_lanes::hidden_nodes ||
+        (lanes_wanted == gradient_lanes::automatic && zeros * 8 >= s.inputs * s.examples);
     if (by_hidden_nodes) {
         with_vectors(vectors_for(s.hidden),
                      [&](auto nv) { input_to_hidden_by_hidden_nodes<nv.value>(s, tally); });

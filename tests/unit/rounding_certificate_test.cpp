@@ -83,7 +83,8 @@ TEST(RoundingCertificate, RoundsLikeFloatAndRefusesExactlyTheWindowAroundMidpoin
                         EXPECT_EQ(step_to(y, 16, on_bits).passed, offset < -16 || offset > 16);
                     }
                 }
-                for (const std::int64_t offset : {-(1 << 14) - 1, -(1 << 14), 1 << 14, (1 << 14) + 1}) {
+                for (const std::int64_t offset :
+                     {-(1 << 14) - 1, -(1 << 14), 1 << 14, (1 << 14) + 1}) {
                     const double y = with_bits(mid_bits + static_cast<std::uint64_t>(offset));
                     const bool outside = offset < -(1 << 14) || offset > (1 << 14);
                     EXPECT_EQ(step_to(y, sum_window_ulps, false).passed, outside);
@@ -103,9 +104,9 @@ TEST(RoundingCertificate, RefusesSumsBelowTheNormalFloatRange) {
     const struct {
         double y;
         bool passes;
-    } cases[] = {{0.0, true},         {0x1p-126, true},        {-0x1p-126, true},
-                 {0x1.8p-126, true},  {0x1.fffffp-127, false}, {-0x1p-130, false},
-                 {0x1p-149, false},   {0x1p-300, false},       {0x1p125, true}};
+    } cases[] = {{0.0, true},        {0x1p-126, true},        {-0x1p-126, true},
+                 {0x1.8p-126, true}, {0x1.fffffp-127, false}, {-0x1p-130, false},
+                 {0x1p-149, false},  {0x1p-300, false},       {0x1p125, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hexfloat << c.y);
         EXPECT_EQ(step_to(c.y, 0, false).passed, c.passes);
@@ -123,9 +124,8 @@ TEST(RoundingCertificate, RefusesCancellation) {
             __m256d s = _mm256_set1_pd(sum);
             step_test test;
             // p x = 1: y = 1 + sum, cancelled beyond 2^10 when |y| < 2^-10.
-            certified_step(s, _mm256_set1_pd(1.0 / x), _mm256_set1_pd(1.0 / x),
-                           _mm256_set1_pd(x), _mm256_set1_pd(x * cancellation_scale), test,
-                           window);
+            certified_step(s, _mm256_set1_pd(1.0 / x), _mm256_set1_pd(1.0 / x), _mm256_set1_pd(x),
+                           _mm256_set1_pd(x * cancellation_scale), test, window);
             EXPECT_EQ(step_test_passed(test, window), 1.0 + sum >= 0x1p-10)
                 << "x " << x << ", sum " << sum;
         }
@@ -143,7 +143,8 @@ TEST_P(SigmoidOnEveryFloat, MatchesTheLiteralSigmoid) {
     }
     constexpr int shards = 8;
     constexpr std::uint64_t chunk = 1u << 16;
-    const std::uint64_t first = (std::uint64_t{1} << 32) / shards * static_cast<unsigned>(GetParam());
+    const std::uint64_t first =
+        (std::uint64_t{1} << 32) / shards * static_cast<unsigned>(GetParam());
     const std::uint64_t end = first + (std::uint64_t{1} << 32) / shards;
     static float inputs[chunk], outputs[chunk];
     long differences = 0, refused = 0;
@@ -155,7 +156,8 @@ TEST_P(SigmoidOnEveryFloat, MatchesTheLiteralSigmoid) {
         refused += vector_sigmoids(inputs, outputs, chunk);
         for (std::uint64_t n = 0; n < chunk; ++n) {
             const double e = std::exp(-static_cast<double>(inputs[n]));
-            const auto literal = static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
+            const auto literal =
+                static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
             if (std::memcmp(&literal, &outputs[n], sizeof literal) != 0 && ++differences <= 5) {
                 ADD_FAILURE() << "x = " << std::hexfloat << inputs[n] << ": vector " << outputs[n]
                               << ", literal " << literal;
