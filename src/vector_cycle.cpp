@@ -40,9 +40,10 @@ double larger(double a, double b) {
     return a > b ? a : b;
 }
 
-// The mask of the first `count` lanes of a vector (all four from 4 up).
+// The mask of the first `count` lanes of a vector (none below 1, all four
+// from 4 up).
 int first_lanes(int count) {
-    return (1 << smaller(lanes, count)) - 1;
+    return count <= 0 ? 0 : (1 << smaller(lanes, count)) - 1;
 }
 
 // Where vector v of a row starts, as an array offset.
