@@ -217,7 +217,8 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
     }
 }
 
-// Random shapes (any layer order, 1 to 12 nodes a layer, 1 to 29 examples),
+// Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
+// four, up to 28; 1 to 29 examples),
 // pattern kinds and weight scales up to saturation, each from its own seed,
 // which a failure names. The vector paths must also have reached every kind
 // of exact step, so that those are compared too.
@@ -236,7 +237,9 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             const unsigned seed = 1000u + static_cast<unsigned>(index);
             std::mt19937 shape_generator(seed);
             auto below = [&](int n) { return static_cast<int>(shape_generator() % static_cast<unsigned>(n)); };
-            int sizes[3] = {1 + below(12), 1 + below(12), 1 + below(12)};
+            // One network in four may have a layer of up to 28 nodes (seven vectors).
+            const int most_nodes = index % 4 == 3 ? 28 : 12;
+            int sizes[3] = {1 + below(most_nodes), 1 + below(most_nodes), 1 + below(most_nodes)};
             while (sizes[0] + sizes[1] + sizes[2] > node_slots) {
                 --*std::max_element(sizes, sizes + 3);
             }
