@@ -135,7 +135,7 @@ void print_exact_steps(const char *name, void (*set_up)()) {
     std::printf("%-18s %9.3f %9.3f %9.3f %9.3f\n", name,
                 static_cast<double>(tally.gradient_steps) / cycles,
                 static_cast<double>(tally.sigmoids) / cycles,
-                static_cast<double>(tally.net_input_rows) / cycles,
+                static_cast<double>(tally.net_input_steps) / cycles,
                 static_cast<double>(tally.engine_cycles) / cycles);
 }
 
@@ -179,7 +179,7 @@ int main(int argc, char **argv) {
     }
     if (with_vector) {
         std::printf("\nExact steps of the vector cycle per cycle, over 1000 cycles\n");
-        std::printf("%-18s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid", "net rows",
+        std::printf("%-18s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid", "net input",
                     "engine");
         for (const auto &net : networks) {
             print_exact_steps(net.name, net.set_up);

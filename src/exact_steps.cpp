@@ -19,12 +19,8 @@ float sigmoid(float net_input) {
     return static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
 }
 
-float net_input(const float *below_row, int first_below, int last_below, int node) {
-    float sum = 0.0f;
-    for (int j = first_below; j <= last_below; ++j) {
-        sum = static_cast<float>(wide(w[j][node]) * wide(below_row[j]) + wide(sum));
-    }
-    return sum;
+float add_net_input_term(float sum, float weight, float activation) {
+    return static_cast<float>(wide(weight) * wide(activation) + wide(sum));
 }
 
 float add_input_to_hidden_term(float sum, int train_eg, int output_node, int hidden_node,

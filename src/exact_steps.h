@@ -10,9 +10,8 @@ namespace kerno::exact_steps {
 // 1 / (1 + exp(-net_input)): exp in double, the rest in the extended format.
 float sigmoid(float net_input);
 
-// The net input of upper node `node` for one example: the running sum over
-// the lower nodes first_below..last_below of `below_row`, in ascending order.
-float net_input(const float *below_row, int first_below, int last_below, int node);
+// One term added to the running sum of a net input: weight * activation.
+float add_net_input_term(float sum, float weight, float activation);
 
 // One term added to a running sum of an input-to-hidden gradient: the term of
 // example train_eg and output node output_node for the weight from

@@ -156,6 +156,40 @@ struct alignas(32) layer_work {
 };
 layer_work layer;
 
+// One example's net inputs again, each step certified on its own; a refused
+// step is taken by the engine's arithmetic for each real lane of its vector.
+template <int NV>
+void net_inputs_step_by_step(const float *below_row, int first_below, int count_below,
+                             int first_node, int count, float *net, fallback_tally &tally) {
+    const midpoint_window exact_midpoint(0);
+    for (int v = 0; v < NV; ++v) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int j = 0; j < count_below; ++j) {
+            const float a = below_row[first_below + j];
+            const __m256d y =
+                _mm256_fmadd_pd(_mm256_set1_pd(static_cast<double>(a)),
+                                _mm256_load_pd(&layer.weights[j][lane_offset(v)]), sum);
+            const __m256i check =
+                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+            if (midpoint_test_passed(fold_midpoint_test(fresh_test(), y, exact_midpoint, check),
+                                     exact_midpoint)) {
+                sum = round_to_float(y);
+                continue;
+            }
+            alignas(32) double lane_sums[lanes];
+            _mm256_store_pd(lane_sums, sum);
+            for (int l = 0; l < smaller(lanes, count - lanes * v); ++l) {
+                const float weight = w[first_below + j][first_node + lanes * v + l];
+                lane_sums[l] = static_cast<double>(
+                    exact_steps::add_net_input_term(static_cast<float>(lane_sums[l]), weight, a));
+                ++tally.net_input_steps;
+            }
+            sum = _mm256_load_pd(lane_sums);
+        }
+        _mm_storeu_ps(&net[lane_offset(v)], _mm256_cvtpd_ps(sum));
+    }
+}
+
 // Net inputs of NE examples from `first`, lanes = upper nodes, into layer.net_inputs.
 template <int NV, int NE>
 void example_net_inputs(const float (*below)[node_slots], int first_below, int count_below,
@@ -195,11 +229,8 @@ void example_net_inputs(const float (*below)[node_slots], int first_below, int c
             }
             continue;
         }
-        ++tally.net_input_rows;
-        for (int n = 0; n < count; ++n) {
-            net[n] = exact_steps::net_input(below[first + e], first_below,
-                                            first_below + count_below - 1, first_node + n);
-        }
+        net_inputs_step_by_step<NV>(below[first + e], first_below, count_below, first_node, count,
+                                    net, tally);
     }
 }
 

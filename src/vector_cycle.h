@@ -9,10 +9,10 @@ namespace kerno {
 // What a cycle could not certify, for tests and the benchmark; the training
 // loop passes none.
 struct fallback_tally {
-    long sigmoids = 0;       // activations taken by the exact sigmoid
-    long net_input_rows = 0; // one example's net inputs of one layer, redone
-    long gradient_steps = 0; // single terms of a gradient sum, redone
-    long engine_cycles = 0;  // whole cycles left to the engine (non-finite values, huge sums)
+    long sigmoids = 0;        // activations taken by the exact sigmoid
+    long net_input_steps = 0; // single terms of a net input, redone
+    long gradient_steps = 0;  // single terms of a gradient sum, redone
+    long engine_cycles = 0;   // whole cycles left to the engine (non-finite values, huge sums)
 };
 
 // How the input-to-hidden gradient sums are laid out in the lanes. Both give

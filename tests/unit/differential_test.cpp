@@ -268,10 +268,10 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
         if (is_vector_path(path)) {
-            std::printf("%s: %ld exact sigmoids, %ld net-input rows, %ld gradient steps, %ld engine cycles\n",
-                        path.name, tally.sigmoids, tally.net_input_rows, tally.gradient_steps, tally.engine_cycles);
+            std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, %ld engine cycles\n",
+                        path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps, tally.engine_cycles);
             EXPECT_GT(tally.sigmoids, 0);
-            EXPECT_GT(tally.net_input_rows, 0);
+            EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
             EXPECT_GT(tally.engine_cycles, 0);
         }
