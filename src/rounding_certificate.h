@@ -74,11 +74,12 @@ inline bool midpoint_test_passed(__m256i test, const midpoint_window &window) {
 
 // ---- one step of a running sum of products ----
 //
-// The engine forms sum + p_ref * x in the extended format (U, 64-bit
-// significand) and stores float(U). Here y = fma(p, x, sum) in double, with p
-// within 2^-49.9 |p| of p_ref (a product of at most eight roundings in either
-// format; no underflow, as every factor is a float or a difference of floats).
-//   |y - U| <= 2^-53 |y| + 2^-49.9 |p x| + 2^-64 |p x| + 2^-64 |U|.
+// The engine adds a term T to the sum in the extended format (U, 64-bit
+// significand) and stores float(U). Here y = fma(p, x, sum) in double, where
+// p x is within 2^-49.9 |p x| of T: the factors of p take at most eight
+// double roundings and T at most nine extended ones (8 * 2^-53 + 9 * 2^-64),
+// with no underflow, as every factor is a float or a difference of floats.
+//   |y - U| <= 2^-53 |y| + 2^-49.9 |p x| + 2^-64 |U|.
 // The cancellation test asks |p x| <= 2^10 |y|; then |y - U| < 2^-39.8 |y|,
 // which is below 2^13.2 units in the last place of y. So with no float
 // midpoint within K = 2^14 units of y, and y in the normal float range,
