@@ -154,23 +154,20 @@ void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f)
 // One way of running a cycle, against which the reference is run.
 struct cycle_path {
     const char *name;
+    bool needs_vector_cpu;
     float (*cycle)(fallback_tally &tally);
 };
 
 const cycle_path paths[] = {
-    {"dispatched", [](fallback_tally &) { return learning_cycle(); }},
-    {"engine", [](fallback_tally &) { return engine_learning_cycle(); }},
-    {"vector, lanes = inputs",
+    {"dispatched", false, [](fallback_tally &) { return learning_cycle(); }},
+    {"engine", false, [](fallback_tally &) { return engine_learning_cycle(); }},
+    {"vector, lanes = inputs", true,
      [](fallback_tally &tally) { return vector_learning_cycle(&tally, gradient_lanes::inputs); }},
-    {"vector, lanes = hidden nodes",
+    {"vector, lanes = hidden nodes", true,
      [](fallback_tally &tally) {
          return vector_learning_cycle(&tally, gradient_lanes::hidden_nodes);
      }},
 };
-
-bool is_vector_path(const cycle_path &path) {
-    return std::string(path.name).rfind("vector", 0) == 0;
-}
 
 // Runs net.cycles cycles of the path, each against the reference from the
 // same state; returns the first difference, naming the cycle.
@@ -205,7 +202,7 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"no examples", {0, 3}, {4, 8}, {9, 10}, 0, patterns::real, 20},
     };
     for (const cycle_path &path : paths) {
-        if (is_vector_path(path) && !vector_cycle_supported()) {
+        if (path.needs_vector_cpu && !vector_cycle_supported()) {
             continue;
         }
         for (const network &net : networks) {
@@ -227,16 +224,20 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
     const patterns kinds[] = {patterns::real,  patterns::binary, patterns::short_mantissa,
                               patterns::mixed, patterns::large,  patterns::tiny,
                               patterns::huge};
+    const char *const kind_names[] = {"real", "binary", "short-mantissa", "mixed",
+                                      "large",  "tiny",   "huge"};
     const float weight_scales[] = {1.0f, 0.01f, 4.0f, 30.0f};
     for (const cycle_path &path : paths) {
-        if (is_vector_path(path) && !vector_cycle_supported()) {
+        if (path.needs_vector_cpu && !vector_cycle_supported()) {
             continue;
         }
         fallback_tally tally;
         for (int index = 0; index < network_count; ++index) {
             const unsigned seed = 1000u + static_cast<unsigned>(index);
             std::mt19937 shape_generator(seed);
-            auto below = [&](int n) { return static_cast<int>(shape_generator() % static_cast<unsigned>(n)); };
+            auto below = [&](int n) {
+                return static_cast<int>(shape_generator() % static_cast<unsigned>(n));
+            };
             // One network in four may have a layer of up to 28 nodes (seven vectors).
             const int most_nodes = index % 4 == 3 ? 28 : 12;
             int sizes[3] = {1 + below(most_nodes), 1 + below(most_nodes), 1 + below(most_nodes)};
@@ -245,14 +246,15 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             }
             int order[3] = {0, 1, 2};
             std::shuffle(order, order + 3, shape_generator);
-            int start = below(31 - (sizes[0] + sizes[1] + sizes[2]));
+            int start = below(node_slots + 1 - (sizes[0] + sizes[1] + sizes[2]));
             int ranges[3][2];
             for (const int layer : order) {
                 ranges[layer][0] = start;
                 ranges[layer][1] = start + sizes[layer] - 1;
                 start += sizes[layer];
             }
-            const patterns kind = kinds[below(7)];
+            const int kind_index = below(7);
+            const patterns kind = kinds[kind_index];
             const float scale = weight_scales[below(4)];
             const network net{"random network, seed " + std::to_string(seed),
                               {ranges[0][0], ranges[0][1]},
@@ -261,15 +263,16 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
                               1 + below(29),
                               kind,
                               60};
-            SCOPED_TRACE(std::string(path.name) + ": " + net.name + ", kind " +
-                         std::to_string(static_cast<int>(kind)) + ", weight scale " +
-                         std::to_string(scale));
+            SCOPED_TRACE(std::string(path.name) + ": " + net.name + ", " + kind_names[kind_index] +
+                         " patterns, weight scale " + std::to_string(scale));
             set_up(net, seed, scale);
             ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
-        if (is_vector_path(path)) {
-            std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, %ld engine cycles\n",
-                        path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps, tally.engine_cycles);
+        if (path.needs_vector_cpu) {
+            std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, "
+                        "%ld engine cycles\n",
+                        path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
+                        tally.engine_cycles);
             EXPECT_GT(tally.sigmoids, 0);
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
