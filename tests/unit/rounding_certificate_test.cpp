@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 
 #include "network_state.h"
 #include "rounding_certificate.h"
@@ -130,6 +131,72 @@ TEST(RoundingCertificate, RefusesCancellation) {
                 << "x " << x << ", sum " << sum;
         }
     }
+}
+
+// The step's bound, tried: a term p_ref * x whose double prefix p is off by
+// up to 2^-50.5 (what eight roundings allow, with room for the last one),
+// added to a float sum so that y lands within 2^15 units of a float
+// midpoint, with up to 2^24 of cancellation. Wherever the certificate passes,
+// the step must give the float of the extended sum; and the window and the
+// cancellation test must both be needed (without either, some case differs).
+TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
+    if (!vector_cycle_supported()) {
+        GTEST_SKIP() << "no AVX2 and FMA";
+    }
+    std::mt19937_64 generator(20261216);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(generator);
+    };
+    long passed = 0, wrong_without_window = 0, wrong_without_cancellation = 0;
+    for (int trial = 0; trial < 1000000; ++trial) {
+        // A float midpoint, then y0 some units of the double away from it.
+        const auto f =
+            static_cast<float>(std::ldexp(uniform(1.0, 2.0), static_cast<int>(uniform(-30, 30))));
+        const double midpoint = static_cast<double>(f) +
+                                std::ldexp(static_cast<double>(std::nextafter(f, 4.0f) - f), -1);
+        const auto offset = static_cast<std::int64_t>(uniform(-32768.0, 32768.0));
+        const double y0 = with_bits(bits_of(midpoint) + static_cast<std::uint64_t>(offset));
+        const auto sum = static_cast<float>(-y0 * uniform(-1.0, 1.0) *
+                                            std::ldexp(1.0, static_cast<int>(uniform(0, 24))));
+        const auto x = static_cast<float>(uniform(1.0, 2.0));
+        const extended p_ref =
+            (static_cast<extended>(y0) - static_cast<extended>(sum)) / static_cast<extended>(x);
+        const auto p = static_cast<double>(
+            p_ref * (extended{1} + static_cast<extended>(uniform(-0x1.6ap-51, 0x1.6ap-51))));
+        const extended term = p_ref * static_cast<extended>(x);
+        const auto expected =
+            static_cast<double>(static_cast<float>(term + static_cast<extended>(sum)));
+
+        const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
+        const __m256d xv = _mm256_set1_pd(static_cast<double>(x));
+        const __m256d xs = _mm256_set1_pd(static_cast<double>(x) * cancellation_scale);
+        auto take = [&](std::uint32_t ulps, __m256d x_scaled, bool on_bits) {
+            const midpoint_window window(ulps);
+            __m256d s = _mm256_set1_pd(static_cast<double>(sum));
+            step_test test;
+            if (on_bits) {
+                certified_step_on_bits(s, pv, pa, xv, x_scaled, test, ulps);
+            } else {
+                certified_step(s, pv, pa, xv, x_scaled, test, window);
+            }
+            return certified{_mm256_cvtsd_f64(s), step_test_passed(test, window)};
+        };
+        for (const bool on_bits : {false, true}) {
+            const certified step = take(sum_window_ulps, xs, on_bits);
+            if (step.passed) {
+                ++passed;
+                ASSERT_EQ(step.rounded, expected)
+                    << std::hexfloat << "sum " << sum << ", p " << p << ", x " << x;
+            }
+        }
+        const certified no_window = take(0, xs, false);
+        wrong_without_window += no_window.passed && no_window.rounded != expected;
+        const certified no_cancellation = take(sum_window_ulps, _mm256_setzero_pd(), false);
+        wrong_without_cancellation += no_cancellation.passed && no_cancellation.rounded != expected;
+    }
+    EXPECT_GT(passed, 0);
+    EXPECT_GT(wrong_without_window, 0);
+    EXPECT_GT(wrong_without_cancellation, 0);
 }
 
 // Every float, NaNs included, through the vector sigmoid (with its exact
