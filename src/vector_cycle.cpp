@@ -262,6 +262,9 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
             int certified = 0;
             const __m256d net = _mm256_cvtps_pd(_mm_loadu_ps(&layer.net_inputs[e][lane_offset(v)]));
             _mm_store_ps(&out[lane_offset(v)], sigmoid_lanes(net, &certified));
+            if (certified == 0xF) {
+                continue;
+            }
             for (int l = 0; l < lanes && lanes * v + l < count; ++l) {
                 if ((certified >> l & 1) == 0) {
                     ++tally.sigmoids;
@@ -450,7 +453,7 @@ void step(__m256d &sum, const step_operands &op, step_test &test, const midpoint
 // (node 1, m + 1); five vectors instead of six for ten inputs.
 
 struct alignas(32) input_lane_work {
-    double prefix[2][example_rows][node_slots]; // [node of the pair][example][output index]
+    double prefix[2][example_rows][padded]; // [node of the pair][example][output lane]
 };
 input_lane_work by_inputs;
 
@@ -497,12 +500,17 @@ void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &t
 template <int NV, int NN, bool shared_tail>
 void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
     constexpr int own = own_vectors<NV, shared_tail>;
+    // (error term * w) * h (1 - h), as by hidden nodes, four output nodes at a time.
     for (int q = 0; q < NN; ++q) {
         const int n = first_node + q;
-        for (int j = 1; j <= s.examples; ++j) {
-            for (int k = 0; k < s.outputs; ++k) {
-                by_inputs.prefix[q][j][k] =
-                    work.error_term[j][k] * work.to_output[k][n] * work.hidden_slope[j][n];
+        for (int v = 0; v < vectors_for(s.outputs); ++v) {
+            const __m256d weights =
+                load_row(w[s.first_hidden + n], s.first_output + lanes * v, s.outputs - lanes * v);
+            for (int j = 1; j <= s.examples; ++j) {
+                const __m256d e = _mm256_load_pd(&work.error_term[j][lane_offset(v)]);
+                _mm256_store_pd(&by_inputs.prefix[q][j][lane_offset(v)],
+                                _mm256_mul_pd(_mm256_mul_pd(e, weights),
+                                              _mm256_set1_pd(work.hidden_slope[j][n])));
             }
         }
     }
