@@ -16,7 +16,7 @@
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = definition_reader weights_reader whole_run tool
+FUZZ_TARGETS = definition_reader weights_reader whole_run tool vector_cycle
 PREFIX ?= /usr/local
 WINDOWS_BUILD ?= build-windows
 MINGW_CXX = x86_64-w64-mingw32-g++
@@ -62,10 +62,11 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 test-windows: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
-	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
+# A Release build of its own, so that the main build's cache stays as it is.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKERNO_BENCH=ON -DKERNO_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kerno_bench
+	build-bench/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
 	  --benchmark_report_aggregates_only=true
 
 # The Windows layer needs the Windows headers: its own build checks it (-Werror).
@@ -93,4 +94,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz $(WINDOWS_BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench $(WINDOWS_BUILD)

@@ -1,7 +1,8 @@
-// CPU time of one learning cycle (forward pass, update, error) of the engine
-// and of the literal reference, side by side, on the heaviest network the
-// program admits and on the demonstration network; then the ratios.
-// Every iteration starts from the same saved state, so both do the same work.
+// CPU time of one learning cycle (forward pass, update, error) of the engine,
+// of the vector cycle and of the literal reference, side by side, on the
+// heaviest network the program admits and on the demonstration network; then
+// the ratios, and the vector cycle's exact steps per cycle over a run.
+// Every iteration starts from the same saved state, so all do the same work.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "network_state.h"
 #include "platform.h"
 #include "training_loop.h"
+#include "vector_cycle.h"
 
 namespace {
 
@@ -118,31 +120,70 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     }
 };
 
+float vector_cycle() {
+    return vector_learning_cycle();
+}
+
+// Exact steps per cycle of the vector cycle over 1000 consecutive cycles
+// from the network's starting state (a run, not the same cycle repeated).
+void print_exact_steps(const char *name, void (*set_up)()) {
+    constexpr int cycles = 1000;
+    set_up();
+    fallback_tally tally;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        vector_learning_cycle(&tally);
+    }
+    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f\n", name,
+                static_cast<double>(tally.gradient_steps) / cycles,
+                static_cast<double>(tally.sigmoids) / cycles,
+                static_cast<double>(tally.net_input_steps) / cycles,
+                static_cast<double>(tally.engine_cycles) / cycles);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    const bool with_vector = vector_cycle_supported();
     for (const auto &net : networks) {
-        benchmark::RegisterBenchmark((std::string("engine/") + net.name).c_str(),
-                                     [set_up = net.set_up](benchmark::State &state) {
-                                         run_cycles(state, set_up, learning_cycle);
-                                     })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("reference/") + net.name).c_str(),
-                                     [set_up = net.set_up](benchmark::State &state) {
-                                         run_cycles(state, set_up, reference::learning_cycle);
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+        const struct {
+            const char *path;
+            float (*cycle)();
+        } paths[] = {{"engine/", engine_learning_cycle},
+                     {"vector/", vector_cycle},
+                     {"reference/", reference::learning_cycle}};
+        for (const auto &path : paths) {
+            if (path.cycle == vector_cycle && !with_vector) {
+                continue;
+            }
+            benchmark::RegisterBenchmark((std::string(path.path) + net.name).c_str(),
+                                         [set_up = net.set_up, cycle = path.cycle](
+                                             benchmark::State &state) {
+                                             run_cycles(state, set_up, cycle);
+                                         })
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-18s %14s %14s %8s\n", "network", "engine us", "reference us", "ratio");
+    std::printf("\nCPU time per cycle (us) and the reference's time over each\n");
+    std::printf("%-18s %10s %10s %10s %8s %8s\n", "network", "engine", "vector", "reference",
+                "engine", "vector");
     for (const auto &net : networks) {
         const double engine = reporter.cpu_ns[std::string("engine/") + net.name];
+        const double vector = reporter.cpu_ns[std::string("vector/") + net.name];
         const double literal = reporter.cpu_ns[std::string("reference/") + net.name];
         if (engine > 0 && literal > 0) {
-            std::printf("%-18s %14.1f %14.1f %7.2fx\n", net.name, engine, literal,
-                        literal / engine);
+            std::printf("%-18s %10.1f %10.1f %10.1f %7.2fx %7.2fx\n", net.name, engine, vector,
+                        literal, literal / engine, vector > 0 ? literal / vector : 0.0);
+        }
+    }
+    if (with_vector) {
+        std::printf("\nExact steps of the vector cycle per cycle, over 1000 cycles\n");
+        std::printf("%-18s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid", "net input",
+                    "engine");
+        for (const auto &net : networks) {
+            print_exact_steps(net.name, net.set_up);
         }
     }
     return 0;

@@ -2,15 +2,20 @@
 // exception, which is an ordinary outcome here.
 #include "harness.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "backprop.h"
 #include "definition_reader.h"
 #include "fake_platform.h"
+#include "literal_learning.h"
 #include "network_state.h"
 #include "output_report.h"
 #include "training_loop.h"
+#include "vector_cycle.h"
 #include "weights_file.h"
 
 namespace kerno::fuzz {
@@ -73,6 +78,132 @@ void whole_run(const std::uint8_t *data, std::size_t size) {
     fake::set_file("w", weights);
     fake::set_console_input(answers);
     fake::run_program(arguments);
+}
+
+} // namespace kerno::fuzz
+
+namespace kerno::fuzz {
+
+namespace {
+
+// Reads the fuzzed bytes in order, and zeros once they run out.
+class byte_source {
+  public:
+    byte_source(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    unsigned next() { return used_ < size_ ? data_[used_++] : 0u; }
+    // Raw float bits (NaN, infinities and subnormals included) when `raw`;
+    // else a 16-bit integer times 2^-scale: few significant bits, any size.
+    float value(bool raw, int scale) {
+        if (raw) {
+            std::uint32_t bits = 0;
+            for (int byte = 0; byte < 4; ++byte) {
+                bits = bits << 8 | next();
+            }
+            float result;
+            std::memcpy(&result, &bits, sizeof result);
+            return result;
+        }
+        const auto integer = static_cast<std::int16_t>(next() << 8 | next());
+        return static_cast<float>(std::ldexp(static_cast<double>(integer), -scale));
+    }
+
+  private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
+struct network_state_copy {
+    float w[node_slots][node_slots], old_weight_diff[node_slots][node_slots];
+    float h[example_rows][node_slots], o[example_rows][node_slots];
+    float error;
+};
+
+network_state_copy copy_state(float cycle_error) {
+    network_state_copy copy{};
+    std::memcpy(copy.w, w, sizeof w);
+    std::memcpy(copy.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
+    std::memcpy(copy.h, h, sizeof h);
+    std::memcpy(copy.o, o, sizeof o);
+    copy.error = cycle_error;
+    return copy;
+}
+
+void restore_state(const network_state_copy &copy) {
+    std::memcpy(w, copy.w, sizeof w);
+    std::memcpy(old_weight_diff, copy.old_weight_diff, sizeof old_weight_diff);
+    std::memcpy(h, copy.h, sizeof h);
+    std::memcpy(o, copy.o, sizeof o);
+}
+
+constexpr int vector_cycles = 3;
+
+} // namespace
+
+void vector_cycle(const std::uint8_t *data, std::size_t size) {
+    if (!vector_cycle_supported()) {
+        return;
+    }
+    reset_network_state();
+    byte_source bytes(data, size);
+    int sizes[3];
+    for (int &layer_size : sizes) {
+        layer_size = 1 + static_cast<int>(bytes.next() % 10);
+    }
+    // Layer order: one of the six permutations; then where the first starts.
+    static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    const int *order = orders[bytes.next() % 6];
+    int start = static_cast<int>(bytes.next() % static_cast<unsigned>(node_slots + 1 - sizes[0] - sizes[1] - sizes[2]));
+    int ranges[3][2];
+    for (int position = 0; position < 3; ++position) {
+        const int layer = order[position];
+        ranges[layer][0] = start;
+        ranges[layer][1] = start + sizes[layer] - 1;
+        start += sizes[layer];
+    }
+    first_node_in_input = ranges[0][0];
+    last_node_in_input = ranges[0][1];
+    first_node_in_hidden = ranges[1][0];
+    last_node_in_hidden = ranges[1][1];
+    first_node_in_output = ranges[2][0];
+    last_node_in_output = ranges[2][1];
+    num_of_train_egs = 1 + static_cast<int>(bytes.next() % most_examples);
+    const unsigned mode = bytes.next();
+    const bool raw = mode % 4 == 0;
+    const int scale = static_cast<int>(mode / 4 % 64);
+    for (int e = 1; e <= num_of_train_egs; ++e) {
+        for (int n = first_node_in_input; n <= last_node_in_input; ++n) {
+            i[e][n] = bytes.value(raw, scale);
+        }
+        for (int n = first_node_in_output; n <= last_node_in_output; ++n) {
+            t[e][n] = bytes.value(raw, scale);
+        }
+    }
+    for (auto &row : w) {
+        for (float &weight : row) {
+            weight = bytes.value(raw, scale);
+        }
+    }
+    for (const gradient_lanes lanes : {gradient_lanes::inputs, gradient_lanes::hidden_nodes}) {
+        const network_state_copy start_state = copy_state(0.0f);
+        for (int cycle = 0; cycle < vector_cycles; ++cycle) {
+            const network_state_copy before = copy_state(0.0f);
+            const network_state_copy literal = copy_state(reference::learning_cycle());
+            restore_state(before);
+            fallback_tally tally;
+            const network_state_copy tried = copy_state(vector_learning_cycle(&tally, lanes));
+            // A cycle left to the engine is the engine's differential test's
+            // business (in clang builds the engine and the reference may
+            // disagree on the sign of a NaN); the fuzzed networks stop there.
+            if (tally.engine_cycles > 0) {
+                break;
+            }
+            if (std::memcmp(&literal, &tried, sizeof literal) != 0) {
+                __builtin_trap();
+            }
+        }
+        restore_state(start_state);
+    }
 }
 
 } // namespace kerno::fuzz

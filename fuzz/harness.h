@@ -17,5 +17,9 @@ void weights_reader(const std::uint8_t *data, std::size_t size);
 // The bytes hold a definition, a weights file and the typed answers, in that
 // order, separated by NUL bytes; a first byte 'b' selects beginner mode.
 void whole_run(const std::uint8_t *data, std::size_t size);
+// The bytes describe a network (layer sizes and order, examples, then the
+// patterns and weights): a few vector cycles in each lane layout must leave
+// the state exactly as the literal reference does; a difference traps.
+void vector_cycle(const std::uint8_t *data, std::size_t size);
 
 } // namespace kerno::fuzz

@@ -3,10 +3,13 @@
 // update. A progress line every 100 cycles, after the stop test.
 #include "training_loop.h"
 
+#include <cstdlib>
+
 #include "backprop.h"
 #include "console.h"
 #include "forward_pass.h"
 #include "network_state.h"
+#include "vector_cycle.h"
 
 namespace kerno {
 
@@ -24,10 +27,40 @@ float calc_error() {
     return sum;
 }
 
-float learning_cycle() {
+float engine_learning_cycle() {
     forward_pass_all_examples();
     alterweight();
     return calc_error();
+}
+
+// The vector cycle is compiled for x86-64 with AVX2 and FMA; this unit is
+// not, so the check runs here. KERNO_NO_VECTOR=1 keeps the engine's cycle
+// (to compare the two, or on a CPU that misreports its features).
+bool vector_cycle_supported() {
+#if defined(__x86_64__)
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+bool vector_cycle_in_use() {
+    static const bool in_use = [] {
+        const char *refusal = std::getenv("KERNO_NO_VECTOR");
+        const bool refused = refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
+        return !refused && vector_cycle_supported();
+    }();
+    return in_use;
+}
+
+float learning_cycle() {
+#if defined(__x86_64__)
+    if (vector_cycle_in_use()) {
+        return vector_learning_cycle();
+    }
+#endif
+    return engine_learning_cycle();
 }
 
 int train_until_done(cycle_observer observer, void *context) {

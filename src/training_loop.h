@@ -11,8 +11,16 @@ float calc_error();
 void train_phase();
 
 // One learning cycle without any printing: forward pass, update, error.
-// Returns the error measured on the activations before the update.
+// Returns the error measured on the activations before the update. Runs the
+// vector cycle where the CPU has it (and KERNO_NO_VECTOR is not set), else
+// engine_learning_cycle; both give the same result to the bit.
 float learning_cycle();
+float engine_learning_cycle();
+// Whether the CPU has what the vector cycle needs (AVX2 and FMA), and whether
+// learning_cycle runs it: supported and not refused by KERNO_NO_VECTOR.
+// Each is decided once per process.
+bool vector_cycle_supported();
+bool vector_cycle_in_use();
 
 // The training loop without its messages: runs cycles, storing each cycle's
 // error in `error`, until the error is below stopping_error or

@@ -1,10 +1,14 @@
-// The engine's learning cycle against the literal reference, to the bit: after
-// every cycle w, old_weight_diff, h, o and the error must be identical, on a
-// table of shapes and patterns chosen to reach every path of the engine.
+// The engine's learning cycle, and the vector cycle in both lane layouts,
+// against the literal reference, to the bit: after every cycle w,
+// old_weight_diff, h, o and the error must be identical, on a table of shapes
+// and patterns chosen to reach every path, then on seeded random networks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "fake_platform.h"
@@ -13,6 +17,7 @@
 #include "network_state.h"
 #include "platform.h"
 #include "training_loop.h"
+#include "vector_cycle.h"
 
 namespace kerno {
 namespace {
@@ -73,10 +78,20 @@ std::string first_difference(const snapshot &engine, const snapshot &literal) {
     return found;
 }
 
-enum class patterns { real, binary, large, with_infinity, with_nan };
+enum class patterns {
+    real,
+    binary,
+    large,
+    with_infinity,
+    with_nan,
+    short_mantissa, // multiples of 1/4: sums land on float midpoints
+    mixed,          // one in four 0, one in four 1: both lane layouts
+    tiny,           // near 1e-30: terms below the range of the rounding on bits
+    huge            // near 1e36: sums beyond what the vector cycle takes
+};
 
 struct network {
-    const char *name;
+    std::string name;
     int input[2], hidden[2], output[2];
     int examples;
     patterns kind;
@@ -91,14 +106,22 @@ float draw(patterns kind) {
         return static_cast<float>(r % 2);
     case patterns::large:
         return static_cast<float>(r % 2001 - 1000) * 1e3f;
+    case patterns::short_mantissa:
+        return static_cast<float>(r % 9 - 4) * 0.25f;
+    case patterns::mixed:
+        return r % 4 == 0 ? 0.0f : r % 4 == 1 ? 1.0f : static_cast<float>(r / 4 % 2001 - 1000) / 1000.0f;
+    case patterns::tiny:
+        return static_cast<float>(r % 2001 - 1000) * 1e-30f;
+    case patterns::huge:
+        return static_cast<float>(r % 2001 - 1000) * 1e36f;
     default:
         return static_cast<float>(r % 2001 - 1000) / 1000.0f;
     }
 }
 
-void set_up(const network &net) {
+void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f) {
     fake::reset();
-    seed_generator(4242);
+    seed_generator(seed);
     first_node_in_input = net.input[0];
     last_node_in_input = net.input[1];
     first_node_in_hidden = net.hidden[0];
@@ -124,9 +147,44 @@ void set_up(const network &net) {
     }
     for (int from = 0; from < node_slots; ++from) {
         for (int to = 0; to < node_slots; ++to) {
-            w[from][to] = draw(patterns::real);
+            w[from][to] = draw(patterns::real) * weight_scale;
         }
     }
+}
+
+// One way of running a cycle, against which the reference is run.
+struct cycle_path {
+    const char *name;
+    bool needs_vector_cpu;
+    float (*cycle)(fallback_tally &tally);
+};
+
+const cycle_path paths[] = {
+    {"dispatched", false, [](fallback_tally &) { return learning_cycle(); }},
+    {"engine", false, [](fallback_tally &) { return engine_learning_cycle(); }},
+    {"vector, lanes = inputs", true,
+     [](fallback_tally &tally) { return vector_learning_cycle(&tally, gradient_lanes::inputs); }},
+    {"vector, lanes = hidden nodes", true,
+     [](fallback_tally &tally) {
+         return vector_learning_cycle(&tally, gradient_lanes::hidden_nodes);
+     }},
+};
+
+// Runs net.cycles cycles of the path, each against the reference from the
+// same state; returns the first difference, naming the cycle.
+std::string run_against_reference(const cycle_path &path, const network &net,
+                                  fallback_tally &tally) {
+    for (int cycle = 1; cycle <= net.cycles; ++cycle) {
+        const snapshot before = take_snapshot(0.0f);
+        const snapshot literal = take_snapshot(reference::learning_cycle());
+        restore(before);
+        const snapshot tried = take_snapshot(path.cycle(tally));
+        const std::string difference = first_difference(tried, literal);
+        if (!difference.empty()) {
+            return "after cycle " + std::to_string(cycle) + ": " + difference;
+        }
+    }
+    return "";
 }
 
 TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
@@ -144,18 +202,102 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"empty input range", {4, 3}, {4, 8}, {9, 10}, 6, patterns::real, 50},
         {"no examples", {0, 3}, {4, 8}, {9, 10}, 0, patterns::real, 20},
     };
-    for (const network &net : networks) {
-        SCOPED_TRACE(net.name);
-        set_up(net);
-        for (int cycle = 1; cycle <= net.cycles; ++cycle) {
-            const snapshot before = take_snapshot(0.0f);
-            const snapshot literal = take_snapshot(reference::learning_cycle());
-            restore(before);
-            const snapshot engine = take_snapshot(learning_cycle());
-            const std::string difference = first_difference(engine, literal);
-            ASSERT_EQ(difference, "") << "after cycle " << cycle;
+    for (const cycle_path &path : paths) {
+        if (path.needs_vector_cpu && !vector_cycle_supported()) {
+            continue;
+        }
+        for (const network &net : networks) {
+            SCOPED_TRACE(std::string(path.name) + ": " + net.name);
+            set_up(net);
+            fallback_tally tally;
+            ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
     }
+}
+
+// Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
+// four, up to 28; 1 to 29 examples),
+// pattern kinds and weight scales up to saturation, each from its own seed,
+// which a failure names. The vector paths must also have reached every kind
+// of exact step, so that those are compared too.
+TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
+    constexpr int network_count = 160;
+    const patterns kinds[] = {patterns::real,  patterns::binary, patterns::short_mantissa,
+                              patterns::mixed, patterns::large,  patterns::tiny,
+                              patterns::huge};
+    const char *const kind_names[] = {"real", "binary", "short-mantissa", "mixed",
+                                      "large",  "tiny",   "huge"};
+    const float weight_scales[] = {1.0f, 0.01f, 4.0f, 30.0f};
+    for (const cycle_path &path : paths) {
+        if (path.needs_vector_cpu && !vector_cycle_supported()) {
+            continue;
+        }
+        fallback_tally tally;
+        for (int index = 0; index < network_count; ++index) {
+            const unsigned seed = 1000u + static_cast<unsigned>(index);
+            std::mt19937 shape_generator(seed);
+            auto below = [&](int n) {
+                return static_cast<int>(shape_generator() % static_cast<unsigned>(n));
+            };
+            // One network in four may have a layer of up to 28 nodes (seven vectors).
+            const int most_nodes = index % 4 == 3 ? 28 : 12;
+            int sizes[3] = {1 + below(most_nodes), 1 + below(most_nodes), 1 + below(most_nodes)};
+            while (sizes[0] + sizes[1] + sizes[2] > node_slots) {
+                --*std::max_element(sizes, sizes + 3);
+            }
+            int order[3] = {0, 1, 2};
+            std::shuffle(order, order + 3, shape_generator);
+            int start = below(node_slots + 1 - (sizes[0] + sizes[1] + sizes[2]));
+            int ranges[3][2];
+            for (const int layer : order) {
+                ranges[layer][0] = start;
+                ranges[layer][1] = start + sizes[layer] - 1;
+                start += sizes[layer];
+            }
+            const int kind_index = below(7);
+            const patterns kind = kinds[kind_index];
+            const float scale = weight_scales[below(4)];
+            const network net{"random network, seed " + std::to_string(seed),
+                              {ranges[0][0], ranges[0][1]},
+                              {ranges[1][0], ranges[1][1]},
+                              {ranges[2][0], ranges[2][1]},
+                              1 + below(29),
+                              kind,
+                              60};
+            SCOPED_TRACE(std::string(path.name) + ": " + net.name + ", " + kind_names[kind_index] +
+                         " patterns, weight scale " + std::to_string(scale));
+            set_up(net, seed, scale);
+            ASSERT_EQ(run_against_reference(path, net, tally), "");
+        }
+        if (path.needs_vector_cpu) {
+            std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, "
+                        "%ld engine cycles\n",
+                        path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
+                        tally.engine_cycles);
+            EXPECT_GT(tally.sigmoids, 0);
+            EXPECT_GT(tally.net_input_steps, 0);
+            EXPECT_GT(tally.gradient_steps, 0);
+            EXPECT_GT(tally.engine_cycles, 0);
+        }
+    }
+}
+
+// learning_cycle decides once per process; each case runs in a fresh
+// process (the thread-safe death-test style re-executes the binary).
+TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KERNO_NO_VECTOR", "1", 1);
+            std::exit(vector_cycle_in_use() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            unsetenv("KERNO_NO_VECTOR");
+            std::exit(vector_cycle_in_use() == vector_cycle_supported() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -44,7 +44,8 @@ TEST(FuzzReplay, RegressionsAndSeedCorporaRunCleanly) {
     } targets[] = {{"definition_reader", fuzz::definition_reader},
                    {"weights_reader", fuzz::weights_reader},
                    {"whole_run", fuzz::whole_run},
-                   {"tool", fuzz::tool}};
+                   {"tool", fuzz::tool},
+                   {"vector_cycle", fuzz::vector_cycle}};
     const std::filesystem::path root(KERNO_FUZZ_DIR);
     for (const auto &target : targets) {
         SCOPED_TRACE(target.name);
