@@ -102,7 +102,7 @@ concurrent_saves)
     for round in $(seq 1 8); do
         printf 'small.net y a.wts y old.wts\n' | run > a.txt &
         printf 'small.net y b.wts y old.wts\n' | run > b.txt &
-        printf 'small.net y old.wts n\n' | run > read.txt &
+        (printf 'small.net y old.wts n\n' | run > read.txt 2> read.err; echo $? > read.status) &
         wait
         for saver in a b; do
             tail -c 8 $saver.txt | grep -q -x fi12002 \
@@ -113,9 +113,10 @@ concurrent_saves)
         *) fail "round $round left a mixed file: $(od -c old.wts | head -5)" ;;
         esac
         grep -q -x -E '(0\.581068|0\.437824|0\.679179) ' read.txt \
-            || fail "round $round: the reader saw no whole file: $(tail -c 200 read.txt)"
+            || fail "round $round: the reader saw no whole file: $(tail -c 200 read.txt)" \
+                    "(exit status $(cat read.status); error stream: $(head -c 300 read.err))"
     done
-    rm -f a.wts b.wts a.txt b.txt read.txt old.wts
+    rm -f a.wts b.wts a.txt b.txt read.txt read.err read.status old.wts
     cp old.expected old.wts
     check_nothing_left
     ;;
