@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "curve.h"
@@ -425,8 +424,7 @@ int run_sweep(const std::vector<std::string> &given) {
         !whole_number(seeds.substr(dash + 1), first, 65535, last)) {
         return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535", sweep_help);
     }
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    long jobs = cores > 0 ? cores : 1;
+    long jobs = worker_processes_available();
     if (!whole_number(args.value("--jobs", std::to_string(jobs)), 1, 256, jobs)) {
         return usage_error("--jobs takes a number from 1 to 256", sweep_help);
     }

@@ -1,13 +1,16 @@
 // The seed sweep. Each worker is a forked copy of the tool with the
 // definition already read; it trains its share of the seeds and writes
-// fixed-size records to a pipe, which the parent gathers by seed.
+// fixed-size records to a pipe, which the parent gathers by seed. Windows has
+// no fork: there the tool trains the seeds one after another itself.
 #include "sweep.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "definition_reader.h"
 #include "generator.h"
@@ -26,6 +29,7 @@ seed_run train_from_seed(int seed, const stop_rule &rule) {
     return seed_run{seed, completed_at, error};
 }
 
+#ifndef _WIN32
 bool write_all(int descriptor, const void *data, std::size_t size) {
     const auto *bytes = static_cast<const char *>(data);
     while (size > 0) {
@@ -38,6 +42,7 @@ bool write_all(int descriptor, const void *data, std::size_t size) {
     }
     return true;
 }
+#endif
 
 // The middle value; for an even count the mean of the two middle ones.
 double median(std::vector<double> values) {
@@ -94,6 +99,25 @@ std::string number(const char *pattern, double value) {
 }
 
 } // namespace
+
+#ifdef _WIN32
+int worker_processes_available() {
+    return 1;
+}
+
+bool sweep_seeds(int first, int last, int /*jobs*/, const stop_rule &rule,
+                 std::vector<seed_run> &runs) {
+    runs.clear();
+    for (int seed = first; seed <= last; ++seed) {
+        runs.push_back(train_from_seed(seed, rule));
+    }
+    return true;
+}
+#else
+int worker_processes_available() {
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
 
 bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
                  std::vector<seed_run> &runs) {
@@ -156,6 +180,7 @@ bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
               [](const seed_run &a, const seed_run &b) { return a.seed < b.seed; });
     return all_well && static_cast<int>(runs.size()) == seeds;
 }
+#endif
 
 std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &definition,
                           const stop_rule &rule) {

@@ -15,6 +15,10 @@ struct seed_run {
     float final_error;
 };
 
+// How many worker processes a sweep starts by default: the online cores (1
+// where the tool trains the seeds itself, without workers).
+int worker_processes_available();
+
 // For every seed from `first` to `last`: the weights kerno draws when its
 // clock's low 16 bits are the seed, trained by the engine under `rule`.
 // Forks `jobs` worker processes; results come back in seed order. Returns

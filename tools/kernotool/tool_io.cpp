@@ -111,8 +111,8 @@ bool load_exact_weights(const std::string &path, int &status) {
 
 bool write_output(const std::string &path, const std::string &contents) {
     // A regular file is replaced whole, as kerno saves weights: until the new
-    // file is complete the old one stays as it was. Text goes out with the
-    // host's line ends.
+    // file is complete the old one stays as it was. Files get the host's line
+    // ends; standard output, like kerno's console, gets the bytes as they are.
     const bool to_standard_output = path == "-";
     platform::stream *file = to_standard_output ? platform::standard_output_as_file()
                                                 : platform::open_for_replacing(path.c_str());
@@ -120,7 +120,11 @@ bool write_output(const std::string &path, const std::string &contents) {
         problem("cannot open \"" + printable(path) + "\" for writing");
         return false;
     }
-    write_text(file, contents.data(), contents.size());
+    if (to_standard_output) {
+        platform::write_bytes(file, contents.data(), contents.size());
+    } else {
+        write_text(file, contents.data(), contents.size());
+    }
     switch (platform::finish_writing(file)) {
     case platform::write_end::complete:
         return true;
