@@ -1,6 +1,9 @@
 # Convenience front end to CMake.
 #   make           build build/kerno and build/kernotool
 #   make test      build and run every test through CTest
+#   make test-clang, test-soft, test-arm64
+#                  the same suite built with clang, with the software extended
+#                  format forced, and cross-built for ARM64 run under qemu-user
 #   make demo      build and start the demonstration in examples/
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
@@ -9,14 +12,18 @@
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = definition_reader weights_reader whole_run
+FUZZ_TARGETS = definition_reader weights_reader whole_run engine_vs_reference
+# WERROR=ON turns warnings into errors (CI does); off by default so that a
+# newer compiler's new warning cannot break a user's build.
+WERROR ?= OFF
+CMAKE_FLAGS = -DKERNO_WERROR=$(WERROR)
 
-.PHONY: all kerno test demo sanitize fuzz bench lint clean
+.PHONY: all kerno test test-clang test-soft test-arm64 demo sanitize fuzz bench lint clean
 
 all: kerno
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 kerno: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kerno kernotool
@@ -24,6 +31,29 @@ kerno: $(BUILD)/CMakeCache.txt
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each configuration in its own folder: configure, build, run every test.
+define build_and_test
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) $(2)
+	cmake --build $(1) -j $(JOBS)
+	cd $(1) && ctest --output-on-failure -j $(JOBS)
+endef
+
+test-clang:
+	$(call build_and_test,build-clang,-DCMAKE_CXX_COMPILER=clang++)
+
+test-soft:
+	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON)
+
+# GoogleTest is built for ARM64 from the sources Debian ships in
+# /usr/src/googletest and installed into the build folder.
+ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+test-arm64:
+	cmake -S /usr/src/googletest -B build-arm64/googletest -DCMAKE_BUILD_TYPE=Release \
+	      $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
+	cmake --build build-arm64/googletest -j $(JOBS) --target install
+	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
 
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
@@ -39,7 +69,7 @@ lint: $(BUILD)/CMakeCache.txt
 	  src/*.cpp tools/kernotool/*.cpp
 
 sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
@@ -48,7 +78,7 @@ sanitize:
 # fails the run. Keep such inputs under fuzz/regressions/ once fixed.
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF
+	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$target && \
@@ -58,4 +88,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-clang build-soft build-arm64

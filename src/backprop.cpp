@@ -26,7 +26,7 @@ extended wide(float value) {
 // The first three factors of every input-to-hidden term for example j and
 // output node k: (t - o) * o * (1 - o), left to right.
 extended output_error_term(int j, int k) {
-    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (1.0L - wide(o[j][k]));
+    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (extended{1} - wide(o[j][k]));
 }
 
 // Which input values of each example can make a term nonzero, and whether all
@@ -61,16 +61,16 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             // The first six factors: error term, w[n][k], h, 1 - h.
             const extended prefix =
-                error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (1.0L - wide(h[j][n]));
-            const bool finite = std::isfinite(prefix);
-            if (finite && prefix == 0.0L && profile.all_finite[j]) {
+                error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (extended{1} - wide(h[j][n]));
+            const bool finite = is_finite(prefix);
+            if (finite && prefix == extended{0} && profile.all_finite[j]) {
                 continue; // every term is a zero
             }
             if (!finite || profile.all_nonzero[j]) {
                 // Every term counts: a non-finite prefix must reach every sum,
                 // even through a zero input.
                 for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
-                    sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
+                    sums[m] = round_to_float(prefix * wide(i[j][m]) + wide(sums[m]));
                 }
             } else {
                 // Zero inputs give zero terms; the rest in ascending node
@@ -78,7 +78,7 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                 // matters).
                 for (int slot = 0; slot < profile.nonzero_count[j]; ++slot) {
                     const int m = profile.nonzero_nodes[j][slot];
-                    sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
+                    sums[m] = round_to_float(prefix * wide(i[j][m]) + wide(sums[m]));
                 }
             }
         }
@@ -89,10 +89,10 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
 // before the final negation: o * (1 - o) * h * (t - o). sums[m] must be +0.
 void sum_hidden_to_output_terms(int n, float *sums) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
-        const extended slope = wide(o[j][n]) * (1.0L - wide(o[j][n]));
+        const extended slope = wide(o[j][n]) * (extended{1} - wide(o[j][n]));
         const extended difference = wide(t[j][n]) - wide(o[j][n]);
         for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
-            sums[m] = static_cast<float>(slope * wide(h[j][m]) * difference + wide(sums[m]));
+            sums[m] = round_to_float(slope * wide(h[j][m]) * difference + wide(sums[m]));
         }
     }
 }
@@ -108,7 +108,7 @@ void fill_error_terms(extended (*error_term)[node_slots]) {
 // The change of one weight: gradient times learn_rate plus the previous change
 // times momentum, in the extended format, rounded to float.
 float weight_change(float gradient, float previous_change) {
-    return static_cast<float>(wide(gradient) * wide(learn_rate) +
+    return round_to_float(wide(gradient) * wide(learn_rate) +
                               wide(previous_change) * wide(momentum));
 }
 
@@ -118,7 +118,7 @@ void apply_changes(const float (*weight_diff)[node_slots], int first_from, int l
                    int first_to, int last_to) {
     for (int j = first_from; j <= last_from; ++j) {
         for (int k = first_to; k <= last_to; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
+            w[j][k] = round_to_float(wide(w[j][k]) - wide(weight_diff[j][k]));
             old_weight_diff[j][k] = weight_diff[j][k];
         }
     }
