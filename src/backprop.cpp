@@ -6,12 +6,15 @@
 //    format, and reuses it for every weight whose term starts with it;
 //  - keeps the running sums of all weights into one node side by side, each
 //    still summed in its own order (examples ascending, then output nodes);
-//  - skips a term only when it is exactly zero and finite factors make it so:
-//    adding a zero to a running sum that started at +0 leaves it unchanged,
-//    whereas an infinite or NaN factor must still reach the sum.
+//  - skips a term only when it is exactly zero and finite factors make it so,
+//    and its running sum is not -0: adding a zero of either sign leaves any
+//    other sum unchanged, but -0 + +0 is +0 (a sum is -0 after a tiny negative
+//    term rounds to it), and an infinite or NaN factor must reach the sum.
 #include "backprop.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "network_state.h"
 
@@ -34,6 +37,8 @@ extended output_error_term(int j, int k) {
 struct input_profile {
     int nonzero_nodes[example_rows][node_slots];
     int nonzero_count[example_rows];
+    int zero_nodes[example_rows][node_slots];
+    int zero_count[example_rows];
     bool all_finite[example_rows];
     bool all_nonzero[example_rows];
 };
@@ -42,14 +47,40 @@ void profile_inputs(input_profile &profile) {
     const int input_count = nodes_in(first_node_in_input, last_node_in_input);
     for (int j = 1; j <= num_of_train_egs; ++j) {
         profile.nonzero_count[j] = 0;
+        profile.zero_count[j] = 0;
         profile.all_finite[j] = true;
         for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
             if (i[j][m] != 0.0f) { // NaN compares unequal, so it is kept
                 profile.nonzero_nodes[j][profile.nonzero_count[j]++] = m;
+            } else {
+                profile.zero_nodes[j][profile.zero_count[j]++] = m;
             }
             profile.all_finite[j] = profile.all_finite[j] && std::isfinite(i[j][m]);
         }
         profile.all_nonzero[j] = profile.nonzero_count[j] == input_count;
+    }
+}
+
+bool is_negative_zero(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == 0x80000000u;
+}
+
+// One term of grad2 added to its running sum, as the literal form does.
+void add_input_term(float &sum, extended prefix, float input) {
+    sum = round_to_float(prefix * wide(input) + wide(sum));
+}
+
+// A skipped zero term still turns a -0 sum into +0 when it is +0: such a sum
+// gets its term after all. Sums are -0 rarely, so this is a scan of bits.
+void add_zero_terms_to_negative_zeros(float *sums, extended prefix, int j, const int *nodes,
+                                      int count) {
+    for (int slot = 0; slot < count; ++slot) {
+        const int m = nodes[slot];
+        if (is_negative_zero(sums[m])) {
+            add_input_term(sums[m], prefix, i[j][m]);
+        }
     }
 }
 
@@ -64,13 +95,18 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                 error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (extended{1} - wide(h[j][n]));
             const bool finite = is_finite(prefix);
             if (finite && prefix == extended{0} && profile.all_finite[j]) {
-                continue; // every term is a zero
+                // Every term is a zero.
+                add_zero_terms_to_negative_zeros(sums, prefix, j, profile.nonzero_nodes[j],
+                                                 profile.nonzero_count[j]);
+                add_zero_terms_to_negative_zeros(sums, prefix, j, profile.zero_nodes[j],
+                                                 profile.zero_count[j]);
+                continue;
             }
             if (!finite || profile.all_nonzero[j]) {
                 // Every term counts: a non-finite prefix must reach every sum,
                 // even through a zero input.
                 for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
-                    sums[m] = round_to_float(prefix * wide(i[j][m]) + wide(sums[m]));
+                    add_input_term(sums[m], prefix, i[j][m]);
                 }
             } else {
                 // Zero inputs give zero terms; the rest in ascending node
@@ -78,8 +114,10 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                 // matters).
                 for (int slot = 0; slot < profile.nonzero_count[j]; ++slot) {
                     const int m = profile.nonzero_nodes[j][slot];
-                    sums[m] = round_to_float(prefix * wide(i[j][m]) + wide(sums[m]));
+                    add_input_term(sums[m], prefix, i[j][m]);
                 }
+                add_zero_terms_to_negative_zeros(sums, prefix, j, profile.zero_nodes[j],
+                                                 profile.zero_count[j]);
             }
         }
     }
@@ -109,7 +147,7 @@ void fill_error_terms(extended (*error_term)[node_slots]) {
 // times momentum, in the extended format, rounded to float.
 float weight_change(float gradient, float previous_change) {
     return round_to_float(wide(gradient) * wide(learn_rate) +
-                              wide(previous_change) * wide(momentum));
+                          wide(previous_change) * wide(momentum));
 }
 
 // Moves each weight of one block by its change (rounded to float on store) and

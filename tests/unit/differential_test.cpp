@@ -72,7 +72,7 @@ std::string first_difference(const snapshot &engine, const snapshot &literal) {
     return found;
 }
 
-enum class patterns { real, binary, large, with_infinity, with_nan };
+enum class patterns { real, binary, large, tiny, with_infinity, with_nan };
 
 struct network {
     const char *name;
@@ -82,7 +82,10 @@ struct network {
     int cycles;
 };
 
-// Values from the platform's generator: reals in [-1, 1), or 0 and 1.
+// Values from the platform's generator: reals in [-1, 1), 0 and 1, large
+// values, or 0 and tiny subnormals of either sign, whose terms round to zeros
+// of either sign or to the smallest subnormals: a running sum becomes -0, and
+// a change of weight rounds to -0.
 float draw(patterns kind) {
     const int r = platform::next_random();
     switch (kind) {
@@ -90,6 +93,8 @@ float draw(patterns kind) {
         return static_cast<float>(r % 2);
     case patterns::large:
         return static_cast<float>(r % 2001 - 1000) * 1e3f;
+    case patterns::tiny:
+        return static_cast<float>(r % 5 - 2) * 0x1p-143f;
     default:
         return static_cast<float>(r % 2001 - 1000) / 1000.0f;
     }
@@ -136,6 +141,7 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"one input, one hidden", {5, 5}, {7, 7}, {0, 3}, 7, patterns::real, 300},
         {"wide input, narrow hidden", {0, 24}, {25, 26}, {27, 29}, 13, patterns::binary, 300},
         {"large inputs saturate", {0, 3}, {4, 8}, {9, 10}, 6, patterns::large, 300},
+        {"tiny inputs, sums of -0", {0, 5}, {6, 9}, {10, 12}, 12, patterns::tiny, 100},
         {"an infinite input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_infinity, 50},
         {"a NaN input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_nan, 50},
         {"empty hidden range", {0, 3}, {5, 4}, {9, 10}, 6, patterns::real, 20},
