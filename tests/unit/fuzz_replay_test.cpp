@@ -42,7 +42,8 @@ TEST(FuzzReplay, RegressionsAndSeedCorporaRunCleanly) {
         harness_function harness;
     } targets[] = {{"definition_reader", fuzz::definition_reader},
                    {"weights_reader", fuzz::weights_reader},
-                   {"whole_run", fuzz::whole_run}};
+                   {"whole_run", fuzz::whole_run},
+                   {"engine_vs_reference", fuzz::engine_vs_reference}};
     const std::filesystem::path root(KERNO_FUZZ_DIR);
     for (const auto &target : targets) {
         SCOPED_TRACE(target.name);
