@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 
-#include "extended.h"
 #include "soft_extended.h"
 
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
@@ -83,6 +83,12 @@ encoding encoding_of(long double x) {
     std::memcpy(&e.sign_exponent, reinterpret_cast<const char *>(&x) + sizeof e.significand,
                 sizeof e.sign_exponent);
     return e;
+}
+
+// The x87's rounding to float, with the NaN rule of round_to_float.
+float hardware_to_float(long double x) {
+    const auto rounded = static_cast<float>(x);
+    return rounded == rounded ? rounded : std::numeric_limits<float>::quiet_NaN();
 }
 
 long double apply(char operation, long double a, long double b) {
@@ -335,7 +341,7 @@ TEST(SoftExtended, HardCasesOfRoundingToFloat) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(float_bits(static_cast<float>(soft(c.value))), c.expected);
 #ifdef KERNO_HAVE_X87
-        EXPECT_EQ(float_bits(round_to_float(hardware(c.value))), c.expected);
+        EXPECT_EQ(float_bits(hardware_to_float(hardware(c.value))), c.expected);
 #endif
     }
 }
@@ -480,7 +486,8 @@ TEST(SoftExtended, RandomRoundingToFloatMatchesTheX87) {
             e.sign_exponent = static_cast<std::uint16_t>((e.sign_exponent & 0x8000) |
                                                          (16383 - 160 + (n / 2) % 300));
         }
-        ASSERT_EQ(float_bits(round_to_float(hardware(e))), float_bits(static_cast<float>(soft(e))))
+        ASSERT_EQ(float_bits(hardware_to_float(hardware(e))),
+                  float_bits(static_cast<float>(soft(e))))
             << std::hex << e.sign_exponent << ':' << e.significand;
         const double d = static_cast<double>(source.bits() >> 11) * 0x1p-20;
         ASSERT_TRUE(same(encoding_of(static_cast<long double>(d)), encoding_of(soft_extended(d))));
