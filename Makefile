@@ -7,7 +7,7 @@
 #   make demo      build and start the demonstration in examples/
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
-#   make bench     build and run the learning-cycle benchmark
+#   make bench     build and run the learning-cycle benchmark, x87 and software format
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
 BUILD ?= build
 JOBS ?= 2
@@ -58,11 +58,17 @@ test-arm64:
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
 
+# The learning cycle with the x87 format, then with the software format.
+BENCH_RUN = bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
+            --benchmark_report_aggregates_only=true
 bench: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKERNO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target kerno_bench
-	$(BUILD)/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
-	  --benchmark_report_aggregates_only=true
+	cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) -DKERNO_SOFT_EXTENDED=ON \
+	      -DKERNO_BENCH=ON
+	cmake --build build-soft -j $(JOBS) --target kerno_bench
+	$(BUILD)/$(BENCH_RUN)
+	build-soft/$(BENCH_RUN)
 
 lint: $(BUILD)/CMakeCache.txt
 	clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' --warnings-as-errors='*' \

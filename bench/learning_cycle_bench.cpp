@@ -1,6 +1,7 @@
 // CPU time of one learning cycle (forward pass, update, error) of the engine
 // and of the literal reference, side by side, on the heaviest network the
-// program admits and on the demonstration network; then the ratios.
+// program admits and on the demonstration network; then the ratios. Built
+// once with the x87 format and once with the software one (make bench).
 // Every iteration starts from the same saved state, so both do the same work.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "definition_reader.h"
 #include "fake_platform.h"
@@ -132,6 +134,9 @@ int main(int argc, char **argv) {
                                      })
             ->Unit(benchmark::kMicrosecond);
     }
+    std::printf("extended format: %s\n", std::is_same_v<extended, long double>
+                                             ? "x87 long double"
+                                             : "software (soft_extended)");
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
