@@ -117,6 +117,9 @@ struct unpacked {
 unpacked unpack(soft_extended x) {
     const bool negative = (x.sign_exponent & 0x8000) != 0;
     const int field = x.sign_exponent & all_ones_exponent;
+    if (static_cast<unsigned>(field - 1) < all_ones_exponent - 1u) { // normal: the common case
+        return {kind::finite, negative, field - exponent_bias, x.significand};
+    }
     if (field == all_ones_exponent) {
         return {(x.significand << 1) == 0 ? kind::infinity : kind::nan, negative, 0, x.significand};
     }

@@ -47,7 +47,7 @@ std::string escape(const std::string &text) {
             out += "&quot;";
             break;
         default:
-            out.push_back(c >= 32 || c < 0 ? c : '?');
+            out.push_back(static_cast<unsigned char>(c) >= 32 ? c : '?'); // bytes 128 and up kept
         }
     }
     return out;
