@@ -261,13 +261,6 @@ soft_extended add(soft_extended a_bits, soft_extended b_bits, bool subtract) {
 // ---------------------------------------------------------------------------
 // Conversions.
 
-soft_extended soft_extended::from_encoding(std::uint64_t significand, std::uint16_t sign_exponent) {
-    soft_extended x;
-    x.significand = significand;
-    x.sign_exponent = sign_exponent;
-    return x;
-}
-
 namespace {
 // A binary format narrower than this one: fraction_bits below the implicit
 // integer bit, and the exponent bias; every value is exactly representable.
@@ -297,10 +290,10 @@ soft_extended widen(u64 bits, int fraction_bits, int exponent_width) {
 }
 } // namespace
 
-soft_extended::soft_extended(float value) {
+soft_extended soft_extended::widen_float(float value) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    *this = widen(bits, 23, 8);
+    return widen(bits, 23, 8);
 }
 
 soft_extended::soft_extended(double value) {
@@ -321,7 +314,7 @@ soft_extended::soft_extended(int value) {
     *this = encode(negative, 63 - shift + exponent_bias, magnitude << shift);
 }
 
-soft_extended::operator float() const {
+float soft_extended::round_to_float() const {
     const unpacked x = unpack(*this);
     std::uint32_t bits = x.negative ? 0x80000000u : 0;
     switch (x.what) {
@@ -373,15 +366,11 @@ soft_extended::operator float() const {
 // ---------------------------------------------------------------------------
 // Arithmetic.
 
-soft_extended operator+(soft_extended a, soft_extended b) {
-    return add(a, b, false);
+soft_extended soft_extended::add(soft_extended a, soft_extended b, bool subtract) {
+    return kerno::add(a, b, subtract);
 }
 
-soft_extended operator-(soft_extended a, soft_extended b) {
-    return add(a, b, true);
-}
-
-soft_extended operator*(soft_extended a_bits, soft_extended b_bits) {
+soft_extended soft_extended::multiply(soft_extended a_bits, soft_extended b_bits) {
     const unpacked a = unpack(a_bits);
     const unpacked b = unpack(b_bits);
     if (a.what == kind::nan || b.what == kind::nan) {
