@@ -69,7 +69,7 @@ bool is_negative_zero(float value) {
 
 // One term of grad2 added to its running sum, as the literal form does.
 void add_input_term(float &sum, extended prefix, float input) {
-    sum = round_to_float(prefix * wide(input) + wide(sum));
+    sum = round_running_sum(prefix * wide(input) + wide(sum));
 }
 
 // A skipped zero term still turns a -0 sum into +0 when it is +0: such a sum
@@ -130,7 +130,7 @@ void sum_hidden_to_output_terms(int n, float *sums) {
         const extended slope = wide(o[j][n]) * (extended{1} - wide(o[j][n]));
         const extended difference = wide(t[j][n]) - wide(o[j][n]);
         for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
-            sums[m] = round_to_float(slope * wide(h[j][m]) * difference + wide(sums[m]));
+            sums[m] = round_running_sum(slope * wide(h[j][m]) * difference + wide(sums[m]));
         }
     }
 }

@@ -21,13 +21,25 @@ inline bool is_finite(extended x) {
 using extended = soft_extended;
 #endif
 
-// Every value the program keeps is rounded to float here, once. A NaN comes
-// out as the one quiet NaN 0x7FC00000 (printed "nan"), whatever sign and
-// payload the operations gave it: those differ between compilers and
-// machines, the stored bits must not.
+// A NaN, whatever its sign and payload, as the one quiet NaN 0x7FC00000
+// (printed "nan"). Operations give NaNs of either sign, and which one differs
+// between compilers and machines; the values the program keeps must not.
+inline float canonical(float value) {
+    return value == value ? value : std::numeric_limits<float>::quiet_NaN();
+}
+
+// Every value the program keeps (activations, weights, changes, the error) is
+// rounded to float here, once, its NaN made canonical.
 inline float round_to_float(extended x) {
-    const auto rounded = static_cast<float>(x);
-    return rounded == rounded ? rounded : std::numeric_limits<float>::quiet_NaN();
+    return canonical(static_cast<float>(x));
+}
+
+// A running sum rounded after a term. Its NaN is left as it is: NaN-ness is
+// the same everywhere, and the value kept from the sum goes through
+// round_to_float or canonical. This keeps a compare off the chain of every
+// sum (a quarter of the x87 engine's time).
+inline float round_running_sum(extended x) {
+    return static_cast<float>(x);
 }
 
 } // namespace kerno

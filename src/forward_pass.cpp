@@ -32,8 +32,8 @@ void layer_activations(const float (*below)[node_slots], int first_below, int la
     for (int j = first_below; j <= last_below; ++j) {
         const auto lower_activation = static_cast<extended>(below[train_eg][j]);
         for (int node = first_node; node <= last_node; ++node) {
-            temp[node] = round_to_float(static_cast<extended>(w[j][node]) * lower_activation +
-                                            static_cast<extended>(temp[node]));
+            temp[node] = round_running_sum(static_cast<extended>(w[j][node]) * lower_activation +
+                                           static_cast<extended>(temp[node]));
         }
     }
     for (int node = first_node; node <= last_node; ++node) {
