@@ -124,7 +124,9 @@ void engine_vs_reference(const std::uint8_t *data, std::size_t size) {
     } catch (const fake::program_ended &) {
         return;
     }
-    std::memcpy(w, rest.data(), std::min(rest.size(), sizeof w));
+    if (!rest.empty()) { // an input without weights keeps the drawn ones
+        std::memcpy(w, rest.data(), std::min(rest.size(), sizeof w));
+    }
     for (int cycle = 1; cycle <= compared_cycles; ++cycle) {
         const cycle_state before = take(0.0f);
         const cycle_state literal = take(reference::learning_cycle());
