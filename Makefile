@@ -1,10 +1,13 @@
 # Convenience front end to CMake.
 #   make           build build/kerno and build/kernotool
 #   make test      build and run every test through CTest
+#   make test-clang, test-soft, test-arm64
+#                  the same suite built with clang, with the software extended
+#                  format forced, and cross-built for ARM64 run under qemu-user
 #   make demo      build and start the demonstration in examples/
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
-#   make bench     build and run the learning-cycle benchmark
+#   make bench     build and run the learning-cycle benchmark, x87 and software format
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
 #   make install   install the programs, man pages, manual and examples under
 #                  PREFIX (/usr/local by default); DESTDIR is honoured
@@ -16,17 +19,22 @@
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = definition_reader weights_reader whole_run tool vector_cycle
+FUZZ_TARGETS = definition_reader weights_reader whole_run tool vector_cycle engine_vs_reference
 PREFIX ?= /usr/local
 WINDOWS_BUILD ?= build-windows
 MINGW_CXX = x86_64-w64-mingw32-g++
+# WERROR=ON turns warnings into errors (CI does); off by default so that a
+# newer compiler's new warning cannot break a user's build.
+WERROR ?= OFF
+CMAKE_FLAGS = -DKERNO_WERROR=$(WERROR)
 
-.PHONY: all kerno test demo install package windows test-windows sanitize fuzz bench lint docs clean
+.PHONY: all kerno test test-clang test-soft test-arm64 demo install package windows test-windows \
+        sanitize fuzz bench lint docs clean
 
 all: kerno
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 kerno: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kerno kernotool
@@ -37,6 +45,29 @@ test: $(BUILD)/CMakeCache.txt
 
 docs: kerno
 	docs/pictures/make_pictures.sh $(BUILD)/kernotool docs/pictures
+
+# Each configuration in its own folder: configure, build, run every test.
+define build_and_test
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) $(2)
+	cmake --build $(1) -j $(JOBS)
+	cd $(1) && ctest --output-on-failure -j $(JOBS)
+endef
+
+test-clang:
+	$(call build_and_test,build-clang,-DCMAKE_CXX_COMPILER=clang++)
+
+test-soft:
+	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON)
+
+# GoogleTest is built for ARM64 from the sources Debian ships in
+# /usr/src/googletest and installed into the build folder.
+ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+test-arm64:
+	cmake -S /usr/src/googletest -B build-arm64/googletest -DCMAKE_BUILD_TYPE=Release \
+	      $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
+	cmake --build build-arm64/googletest -j $(JOBS) --target install
+	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
 
 demo: kerno
 	cd examples && ../$(BUILD)/kerno beginner
@@ -53,7 +84,7 @@ package: kerno
 	fi
 
 $(WINDOWS_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) \
 	      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
@@ -62,12 +93,18 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 test-windows: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# A Release build of its own, so that the main build's cache stays as it is.
+# The learning cycle with the x87 format, then with the software format, each
+# in a Release build of its own, so that the main build's cache stays as it is.
+BENCH_RUN = bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
+            --benchmark_report_aggregates_only=true
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKERNO_BENCH=ON -DKERNO_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kerno_bench
-	build-bench/bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
-	  --benchmark_report_aggregates_only=true
+	cmake -S . -B build-bench-soft -DCMAKE_BUILD_TYPE=Release -DKERNO_BENCH=ON -DKERNO_TESTS=OFF \
+	      -DKERNO_SOFT_EXTENDED=ON
+	cmake --build build-bench-soft -j $(JOBS) --target kerno_bench
+	build-bench/$(BENCH_RUN)
+	build-bench-soft/$(BENCH_RUN)
 
 # The Windows layer needs the Windows headers: its own build checks it (-Werror).
 lint: $(BUILD)/CMakeCache.txt
@@ -75,7 +112,7 @@ lint: $(BUILD)/CMakeCache.txt
 	  $(filter-out src/platform_windows.cpp,$(wildcard src/*.cpp)) tools/kernotool/*.cpp
 
 sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
@@ -84,7 +121,7 @@ sanitize:
 # fails the run. Keep such inputs under fuzz/regressions/ once fixed.
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF
+	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$target && \
@@ -94,4 +131,5 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench $(WINDOWS_BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-bench-soft build-clang build-soft \
+	       build-arm64 $(WINDOWS_BUILD)

@@ -1,7 +1,8 @@
 // CPU time of one learning cycle (forward pass, update, error) of the engine,
 // of the vector cycle and of the literal reference, side by side, on the
 // heaviest network the program admits and on the demonstration network; then
-// the ratios, and the vector cycle's exact steps per cycle over a run.
+// the ratios, and the vector cycle's exact steps per cycle over a run. Built
+// once with the x87 format and once with the software one (make bench).
 // Every iteration starts from the same saved state, so all do the same work.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "definition_reader.h"
 #include "fake_platform.h"
@@ -163,6 +165,9 @@ int main(int argc, char **argv) {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
+    std::printf("extended format: %s\n", std::is_same_v<extended, long double>
+                                             ? "x87 long double"
+                                             : "software (soft_extended)");
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

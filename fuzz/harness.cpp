@@ -2,8 +2,11 @@
 // exception, which is an ordinary outcome here.
 #include "harness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -203,6 +206,36 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
             }
         }
         restore_state(start_state);
+    }
+}
+
+namespace {
+constexpr int compared_cycles = 8;
+} // namespace
+
+void engine_vs_reference(const std::uint8_t *data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char *>(data), size);
+    fake::reset();
+    fake::set_file("net", next_part(rest));
+    fake::set_console_input("net\n");
+    try {
+        init();
+    } catch (const fake::program_ended &) {
+        return;
+    }
+    if (!rest.empty()) { // an input without weights keeps the drawn ones
+        std::memcpy(w, rest.data(), std::min(rest.size(), sizeof w));
+    }
+    for (int cycle = 1; cycle <= compared_cycles; ++cycle) {
+        const network_state_copy before = copy_state(0.0f);
+        const network_state_copy literal = copy_state(reference::learning_cycle());
+        restore_state(before);
+        const network_state_copy engine = copy_state(learning_cycle());
+        // Stored NaNs are all 0x7FC00000, so the bytes must match exactly.
+        if (std::memcmp(&engine, &literal, sizeof engine) != 0) {
+            std::fprintf(stderr, "engine and literal reference differ after cycle %d\n", cycle);
+            std::abort();
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// The three fuzzed entry points, each driving the engine through the scripted
+// The fuzzed entry points, each driving the engine through the scripted
 // platform so that no real file, clock or pause is touched. Shared by the
 // libFuzzer targets and by the test that replays fuzz/regressions/.
 #pragma once
@@ -21,5 +21,10 @@ void whole_run(const std::uint8_t *data, std::size_t size);
 // patterns and weights): a few vector cycles in each lane layout must leave
 // the state exactly as the literal reference does; a difference traps.
 void vector_cycle(const std::uint8_t *data, std::size_t size);
+// The bytes hold a definition, a NUL, then raw weights (four bytes a float,
+// row by row over all 30 x 30 slots, any bit pattern). A few learning cycles
+// of the engine and of the literal reference from the same state must leave
+// every stored value identical to the bit; a difference aborts.
+void engine_vs_reference(const std::uint8_t *data, std::size_t size);
 
 } // namespace kerno::fuzz

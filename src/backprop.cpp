@@ -6,12 +6,15 @@
 //    format, and reuses it for every weight whose term starts with it;
 //  - keeps the running sums of all weights into one node side by side, each
 //    still summed in its own order (examples ascending, then output nodes);
-//  - skips a term only when it is exactly zero and finite factors make it so:
-//    adding a zero to a running sum that started at +0 leaves it unchanged,
-//    whereas an infinite or NaN factor must still reach the sum.
+//  - skips a term only when it is exactly zero and finite factors make it so,
+//    and its running sum is not -0: adding a zero of either sign leaves any
+//    other sum unchanged, but -0 + +0 is +0 (a sum is -0 after a tiny negative
+//    term rounds to it), and an infinite or NaN factor must reach the sum.
 #include "backprop.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "network_state.h"
 
@@ -26,7 +29,7 @@ extended wide(float value) {
 // The first three factors of every input-to-hidden term for example j and
 // output node k: (t - o) * o * (1 - o), left to right.
 extended output_error_term(int j, int k) {
-    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (1.0L - wide(o[j][k]));
+    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (extended{1} - wide(o[j][k]));
 }
 
 // Which input values of each example can make a term nonzero, and whether all
@@ -34,6 +37,8 @@ extended output_error_term(int j, int k) {
 struct input_profile {
     int nonzero_nodes[example_rows][node_slots];
     int nonzero_count[example_rows];
+    int zero_nodes[example_rows][node_slots];
+    int zero_count[example_rows];
     bool all_finite[example_rows];
     bool all_nonzero[example_rows];
 };
@@ -42,14 +47,40 @@ void profile_inputs(input_profile &profile) {
     const int input_count = nodes_in(first_node_in_input, last_node_in_input);
     for (int j = 1; j <= num_of_train_egs; ++j) {
         profile.nonzero_count[j] = 0;
+        profile.zero_count[j] = 0;
         profile.all_finite[j] = true;
         for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
             if (i[j][m] != 0.0f) { // NaN compares unequal, so it is kept
                 profile.nonzero_nodes[j][profile.nonzero_count[j]++] = m;
+            } else {
+                profile.zero_nodes[j][profile.zero_count[j]++] = m;
             }
             profile.all_finite[j] = profile.all_finite[j] && std::isfinite(i[j][m]);
         }
         profile.all_nonzero[j] = profile.nonzero_count[j] == input_count;
+    }
+}
+
+bool is_negative_zero(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == 0x80000000u;
+}
+
+// One term of grad2 added to its running sum, as the literal form does.
+void add_input_term(float &sum, extended prefix, float input) {
+    sum = round_running_sum(prefix * wide(input) + wide(sum));
+}
+
+// A skipped zero term still turns a -0 sum into +0 when it is +0: such a sum
+// gets its term after all. Sums are -0 rarely, so this is a scan of bits.
+void add_zero_terms_to_negative_zeros(float *sums, extended prefix, int j, const int *nodes,
+                                      int count) {
+    for (int slot = 0; slot < count; ++slot) {
+        const int m = nodes[slot];
+        if (is_negative_zero(sums[m])) {
+            add_input_term(sums[m], prefix, i[j][m]);
+        }
     }
 }
 
@@ -61,16 +92,21 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             // The first six factors: error term, w[n][k], h, 1 - h.
             const extended prefix =
-                error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (1.0L - wide(h[j][n]));
-            const bool finite = std::isfinite(prefix);
-            if (finite && prefix == 0.0L && profile.all_finite[j]) {
-                continue; // every term is a zero
+                error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (extended{1} - wide(h[j][n]));
+            const bool finite = is_finite(prefix);
+            if (finite && prefix == extended{0} && profile.all_finite[j]) {
+                // Every term is a zero.
+                add_zero_terms_to_negative_zeros(sums, prefix, j, profile.nonzero_nodes[j],
+                                                 profile.nonzero_count[j]);
+                add_zero_terms_to_negative_zeros(sums, prefix, j, profile.zero_nodes[j],
+                                                 profile.zero_count[j]);
+                continue;
             }
             if (!finite || profile.all_nonzero[j]) {
                 // Every term counts: a non-finite prefix must reach every sum,
                 // even through a zero input.
                 for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
-                    sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
+                    add_input_term(sums[m], prefix, i[j][m]);
                 }
             } else {
                 // Zero inputs give zero terms; the rest in ascending node
@@ -78,8 +114,10 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                 // matters).
                 for (int slot = 0; slot < profile.nonzero_count[j]; ++slot) {
                     const int m = profile.nonzero_nodes[j][slot];
-                    sums[m] = static_cast<float>(prefix * wide(i[j][m]) + wide(sums[m]));
+                    add_input_term(sums[m], prefix, i[j][m]);
                 }
+                add_zero_terms_to_negative_zeros(sums, prefix, j, profile.zero_nodes[j],
+                                                 profile.zero_count[j]);
             }
         }
     }
@@ -89,10 +127,10 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
 // before the final negation: o * (1 - o) * h * (t - o). sums[m] must be +0.
 void sum_hidden_to_output_terms(int n, float *sums) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
-        const extended slope = wide(o[j][n]) * (1.0L - wide(o[j][n]));
+        const extended slope = wide(o[j][n]) * (extended{1} - wide(o[j][n]));
         const extended difference = wide(t[j][n]) - wide(o[j][n]);
         for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
-            sums[m] = static_cast<float>(slope * wide(h[j][m]) * difference + wide(sums[m]));
+            sums[m] = round_running_sum(slope * wide(h[j][m]) * difference + wide(sums[m]));
         }
     }
 }
@@ -108,8 +146,8 @@ void fill_error_terms(extended (*error_term)[node_slots]) {
 // The change of one weight: gradient times learn_rate plus the previous change
 // times momentum, in the extended format, rounded to float.
 float weight_change(float gradient, float previous_change) {
-    return static_cast<float>(wide(gradient) * wide(learn_rate) +
-                              wide(previous_change) * wide(momentum));
+    return round_to_float(wide(gradient) * wide(learn_rate) +
+                          wide(previous_change) * wide(momentum));
 }
 
 // Moves each weight of one block by its change (rounded to float on store) and
@@ -118,7 +156,7 @@ void apply_changes(const float (*weight_diff)[node_slots], int first_from, int l
                    int first_to, int last_to) {
     for (int j = first_from; j <= last_from; ++j) {
         for (int k = first_to; k <= last_to; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
+            w[j][k] = round_to_float(wide(w[j][k]) - wide(weight_diff[j][k]));
             old_weight_diff[j][k] = weight_diff[j][k];
         }
     }

@@ -146,7 +146,8 @@ float random_weight() {
     // The divisor is 500.5, not 500: the values run from -1 up to just under
     // 1 in steps of 1/500.5, and zero is never drawn. Rounded once to float.
     const auto wide_range = static_cast<extended>(range);
-    return static_cast<float>(static_cast<extended>(x) / 500.5L * wide_range - wide_range);
+    return round_to_float(static_cast<extended>(x) / static_cast<extended>(500.5) * wide_range -
+                          wide_range);
 }
 
 void draw_initial_weights() {

@@ -17,7 +17,7 @@ float sigmoid(float net_input) {
     // Negating and widening to double are exact; 1 + e and the quotient are
     // formed in the extended format and rounded once, to float, on return.
     const double e = std::exp(-static_cast<double>(net_input));
-    return static_cast<float>(1.0L / (1.0L + static_cast<extended>(e)));
+    return round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
 }
 
 // Activations of the nodes first_node..last_node of one layer for one example,
@@ -32,8 +32,8 @@ void layer_activations(const float (*below)[node_slots], int first_below, int la
     for (int j = first_below; j <= last_below; ++j) {
         const auto lower_activation = static_cast<extended>(below[train_eg][j]);
         for (int node = first_node; node <= last_node; ++node) {
-            temp[node] = static_cast<float>(static_cast<extended>(w[j][node]) * lower_activation +
-                                            static_cast<extended>(temp[node]));
+            temp[node] = round_running_sum(static_cast<extended>(w[j][node]) * lower_activation +
+                                           static_cast<extended>(temp[node]));
         }
     }
     for (int node = first_node; node <= last_node; ++node) {

@@ -3,17 +3,9 @@
 // writes these by name; nothing here is allocated.
 #pragma once
 
-#include <cfloat>
+#include "extended.h"
 
 namespace kerno {
-
-// The wide format in which every intermediate product and sum is formed before
-// it is rounded to float on store. On x86 this is the x87 80-bit format.
-#if LDBL_MANT_DIG == 64
-using extended = long double;
-#else
-using extended = double;
-#endif
 
 // Node numbers 0..29 index the columns (and the rows of w); examples 1..29
 // index the rows of the pattern and activation arrays. Row 0 is never used.

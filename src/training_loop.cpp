@@ -21,10 +21,10 @@ float calc_error() {
             // running sum is rounded to float after every term.
             const extended difference =
                 static_cast<extended>(o[train_eg][node]) - static_cast<extended>(t[train_eg][node]);
-            sum = static_cast<float>(difference * difference + static_cast<extended>(sum));
+            sum = round_running_sum(difference * difference + static_cast<extended>(sum));
         }
     }
-    return sum;
+    return canonical(sum);
 }
 
 float engine_learning_cycle() {

@@ -614,7 +614,8 @@ template <int NV> void input_to_hidden_by_inputs(const shape &s, fallback_tally 
 // G inputs at a time, NV vectors of hidden nodes each; a row is one example
 // (all output nodes). The prefix vectors are loads shared by every input, the
 // input is a broadcast, and an input that is exactly 0 is skipped: with
-// finite factors its terms are zeros, which leave a sum unchanged.
+// finite factors its terms are zeros, which leave a sum unchanged unless the
+// sum is -0 (then the input is taken after all).
 
 struct alignas(32) hidden_lane_work {
     double sums[node_slots][padded];   // [input index][hidden lane]
@@ -685,6 +686,15 @@ void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
     }
 }
 
+bool holds_negative_zero(const double *sums, int count) {
+    for (int n = 0; n < count; ++n) {
+        if (sums[n] == 0.0 && std::signbit(sums[n])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
     for (int m = 0; m < s.inputs; ++m) {
         for (int n = 0; n < lanes * NV; ++n) {
@@ -703,9 +713,12 @@ template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_
                 _mm256_store_pd(&by_hidden.prefix_size[k][lane_offset(v)], magnitude(p));
             }
         }
+        // The inputs whose terms count: the nonzero ones, and a zero one whose
+        // sums include a -0 (a tiny negative term rounded to it), because
+        // -0 + +0 is +0. A zero term leaves every other sum as it is.
         int nonzero[node_slots], count = 0;
         for (int m = 0; m < s.inputs; ++m) {
-            if (work.inputs[j][m] != 0.0) {
+            if (work.inputs[j][m] != 0.0 || holds_negative_zero(by_hidden.sums[m], s.hidden)) {
                 nonzero[count++] = m;
             }
         }

@@ -14,15 +14,15 @@ extended wide(float value) {
 }
 
 float sigmoid(float temp) {
-    return static_cast<float>(1.0L /
-                              (1.0L + static_cast<extended>(std::exp(-static_cast<double>(temp)))));
+    return round_to_float(extended{1} /
+                              (extended{1} + static_cast<extended>(std::exp(-static_cast<double>(temp)))));
 }
 } // namespace
 
 float output_h(int node, int train_eg) {
     float temp = 0.0f;
     for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
-        temp = static_cast<float>(wide(w[j][node]) * wide(i[train_eg][j]) + wide(temp));
+        temp = round_to_float(wide(w[j][node]) * wide(i[train_eg][j]) + wide(temp));
     }
     return sigmoid(temp);
 }
@@ -30,7 +30,7 @@ float output_h(int node, int train_eg) {
 float output_o(int node, int train_eg) {
     float temp = 0.0f;
     for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
-        temp = static_cast<float>(wide(w[j][node]) * wide(h[train_eg][j]) + wide(temp));
+        temp = round_to_float(wide(w[j][node]) * wide(h[train_eg][j]) + wide(temp));
     }
     return sigmoid(temp);
 }
@@ -38,9 +38,9 @@ float output_o(int node, int train_eg) {
 float grad1(int m, int n) {
     float temp = 0.0f;
     for (int j = 1; j <= num_of_train_egs; ++j) {
-        const extended term = wide(o[j][n]) * (1.0L - wide(o[j][n])) * wide(h[j][m]) *
+        const extended term = wide(o[j][n]) * (extended{1} - wide(o[j][n])) * wide(h[j][m]) *
                               (wide(t[j][n]) - wide(o[j][n]));
-        temp = static_cast<float>(term + wide(temp));
+        temp = round_to_float(term + wide(temp));
     }
     temp = -temp;
     return temp;
@@ -51,9 +51,9 @@ float grad2(int m, int n) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             const extended term = (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) *
-                                  (1.0L - wide(o[j][k])) * wide(w[n][k]) * wide(h[j][n]) *
-                                  (1.0L - wide(h[j][n])) * wide(i[j][m]);
-            temp = static_cast<float>(term + wide(temp));
+                                  (extended{1} - wide(o[j][k])) * wide(w[n][k]) * wide(h[j][n]) *
+                                  (extended{1} - wide(h[j][n])) * wide(i[j][m]);
+            temp = round_to_float(term + wide(temp));
         }
     }
     temp = -temp;
@@ -64,25 +64,25 @@ void alterweight() {
     float weight_diff[node_slots][node_slots];
     for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
         for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
-            weight_diff[j][k] = static_cast<float>(wide(grad2(j, k)) * wide(learn_rate) +
+            weight_diff[j][k] = round_to_float(wide(grad2(j, k)) * wide(learn_rate) +
                                                    wide(old_weight_diff[j][k]) * wide(momentum));
         }
     }
     for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            weight_diff[j][k] = static_cast<float>(wide(grad1(j, k)) * wide(learn_rate) +
+            weight_diff[j][k] = round_to_float(wide(grad1(j, k)) * wide(learn_rate) +
                                                    wide(old_weight_diff[j][k]) * wide(momentum));
         }
     }
     for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
         for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
+            w[j][k] = round_to_float(wide(w[j][k]) - wide(weight_diff[j][k]));
             old_weight_diff[j][k] = weight_diff[j][k];
         }
     }
     for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
+            w[j][k] = round_to_float(wide(w[j][k]) - wide(weight_diff[j][k]));
             old_weight_diff[j][k] = weight_diff[j][k];
         }
     }
@@ -93,7 +93,7 @@ float calc_error() {
     for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
         for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
             const extended difference = wide(o[train_eg][node]) - wide(t[train_eg][node]);
-            sum = static_cast<float>(difference * difference + wide(sum));
+            sum = round_to_float(difference * difference + wide(sum));
         }
     }
     return sum;

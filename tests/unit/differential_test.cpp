@@ -87,7 +87,8 @@ enum class patterns {
     short_mantissa, // multiples of 1/4: sums land on float midpoints
     mixed,          // one in four 0, one in four 1: both lane layouts
     tiny,           // near 1e-30: terms below the range of the rounding on bits
-    huge            // near 1e36: sums beyond what the vector cycle takes
+    huge,           // near 1e36: sums beyond what the vector cycle takes
+    subnormal       // 0 and subnormals of either sign: sums of -0, changes of -0
 };
 
 struct network {
@@ -98,7 +99,9 @@ struct network {
     int cycles;
 };
 
-// Values from the platform's generator: reals in [-1, 1), or 0 and 1.
+// Values from the generator, of the kinds above. Subnormal inputs give terms
+// that round to zeros of either sign or to the smallest subnormals: a running
+// sum becomes -0, and a change of weight rounds to -0.
 float draw(patterns kind) {
     const int r = next_random();
     switch (kind) {
@@ -114,6 +117,8 @@ float draw(patterns kind) {
         return static_cast<float>(r % 2001 - 1000) * 1e-30f;
     case patterns::huge:
         return static_cast<float>(r % 2001 - 1000) * 1e36f;
+    case patterns::subnormal:
+        return static_cast<float>(r % 5 - 2) * 0x1p-143f;
     default:
         return static_cast<float>(r % 2001 - 1000) / 1000.0f;
     }
@@ -195,6 +200,7 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"one input, one hidden", {5, 5}, {7, 7}, {0, 3}, 7, patterns::real, 300},
         {"wide input, narrow hidden", {0, 24}, {25, 26}, {27, 29}, 13, patterns::binary, 300},
         {"large inputs saturate", {0, 3}, {4, 8}, {9, 10}, 6, patterns::large, 300},
+        {"tiny inputs, sums of -0", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal, 100},
         {"an infinite input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_infinity, 50},
         {"a NaN input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_nan, 50},
         {"empty hidden range", {0, 3}, {5, 4}, {9, 10}, 6, patterns::real, 20},

@@ -92,10 +92,12 @@ TEST(Backprop, WorkedExampleOfTheHiddenToOutputGradient) {
     EXPECT_EQ(w[1][2], 0.3125f);
 
     alterweight(); // the same gradient again: the change is 1.9 times the first
-    const float second_change = static_cast<float>(-0.0625L + -0.0625L * 0.9f);
+    // Both exact in double: a float times a power of two, plus a power of two.
+    const float second_change =
+        static_cast<float>(-0.0625 + -0.0625 * static_cast<double>(momentum));
     EXPECT_EQ(bits(old_weight_diff[1][2]), bits(second_change));
     EXPECT_NEAR(second_change, 1.9f * -0.0625f, 1e-7f);
-    EXPECT_EQ(bits(w[1][2]), bits(static_cast<float>(0.3125L - second_change)));
+    EXPECT_EQ(bits(w[1][2]), bits(static_cast<float>(0.3125 - static_cast<double>(second_change))));
 }
 
 // A central difference of half the summed squared error checks the sign and
@@ -153,17 +155,23 @@ TEST(Backprop, NoExamplesMovesWeightsByMomentumAlone) {
     EXPECT_EQ(w[1][2], -0.5f);
     old_weight_diff[0][1] = 0.25f;
     alterweight();
-    EXPECT_EQ(bits(old_weight_diff[0][1]), bits(static_cast<float>(0.25L * 0.9f)));
+    EXPECT_EQ(bits(old_weight_diff[0][1]),
+              bits(static_cast<float>(0.25 * static_cast<double>(momentum))));
 }
 
 // A network with an empty hidden layer has output 0.5 whatever happens, so its
 // error is (0.5 - t)^2 in every cycle. Choosing t so that the error is exactly
 // the float 0.2f shows that only a smaller error stops training.
 TEST(TrainingLoop, StopsOnlyStrictlyBelowTheThreshold) {
+    // As the error sum forms it: the square of a 28-bit difference needs the
+    // extended format to be exact.
+    auto error_of = [](float target) {
+        const extended difference = static_cast<extended>(0.5f) - static_cast<extended>(target);
+        return round_to_float(difference * difference);
+    };
     float exact_target = 0.0f;
     for (float target = 0.0527f; target < 0.0529f; target = std::nextafter(target, 1.0f)) {
-        const long double difference = 0.5L - target;
-        if (static_cast<float>(difference * difference) == stopping_error) {
+        if (error_of(target) == stopping_error) {
             exact_target = target;
             break;
         }
@@ -180,7 +188,7 @@ TEST(TrainingLoop, StopsOnlyStrictlyBelowTheThreshold) {
                          "Please refer to the manual for help on getting a network to\n"));
 
     float lower_target = exact_target; // the first target whose error rounds below 0.2f
-    while (static_cast<float>((0.5L - lower_target) * (0.5L - lower_target)) >= stopping_error) {
+    while (error_of(lower_target) >= stopping_error) {
         lower_target = std::nextafter(lower_target, 1.0f);
     }
     std::snprintf(definition, sizeof definition, "1 0 5 4 0 0 1 train %.9g",

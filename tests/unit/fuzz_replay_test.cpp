@@ -45,7 +45,8 @@ TEST(FuzzReplay, RegressionsAndSeedCorporaRunCleanly) {
                    {"weights_reader", fuzz::weights_reader},
                    {"whole_run", fuzz::whole_run},
                    {"tool", fuzz::tool},
-                   {"vector_cycle", fuzz::vector_cycle}};
+                   {"vector_cycle", fuzz::vector_cycle},
+                   {"engine_vs_reference", fuzz::engine_vs_reference}};
     const std::filesystem::path root(KERNO_FUZZ_DIR);
     for (const auto &target : targets) {
         SCOPED_TRACE(target.name);

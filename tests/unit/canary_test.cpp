@@ -1,0 +1,156 @@
+// Canaries of the extended arithmetic: values recorded on x86-64 with the x87
+// (GCC 12, Linux), checked on every machine, compiler and build. A single bit
+// changed by a narrower or wider intermediate, a fused multiply-add or a
+// different rounding of a NaN makes one of them fail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "definition_reader.h"
+#include "fake_platform.h"
+#include "forward_pass.h"
+#include "generator.h"
+#include "network_state.h"
+#include "platform.h"
+#include "run_helpers.h"
+#include "training_loop.h"
+
+namespace kerno {
+namespace {
+
+using testing::bits;
+
+// Input nodes 0..1, hidden node 2, one example with both inputs given.
+float hidden_activation(float w0, float in0, float w1, float in1) {
+    fake::reset();
+    first_node_in_input = 0;
+    last_node_in_input = 1;
+    first_node_in_hidden = last_node_in_hidden = 2;
+    first_node_in_output = last_node_in_output = 3;
+    num_of_train_egs = 1;
+    w[0][2] = w0;
+    w[1][2] = w1;
+    i[1][0] = in0;
+    i[1][1] = in1;
+    return output_h(2, 1);
+}
+
+// The running sum is -16(1 + 2^-23) after the first term; the second term is
+// an exact product of two floats a hair smaller than half a float unit of the
+// last place, -2^-20 + 2^-20 * 2^-d. The 64-bit sum keeps the hair for d = 36
+// and the sum rounds to -16(1 + 2^-23); a 53-bit sum loses it, leaving a tie
+// that rounds to even, -16(1 + 2^-22). For d = 46 the 64-bit sum loses the
+// hair and rounds to -16(1 + 2^-22), where a 113-bit sum would keep it. The
+// sigmoid of -16 tells the two net inputs apart by about 16 float units.
+TEST(Canary, ForwardPassNearAFloatRoundingBoundary) {
+    const struct {
+        const char *name;
+        float w1, in1;
+        float other_net; // what a narrower or wider intermediate gives
+        std::uint32_t expected;
+    } cases[] = {
+        {"hair at 2^-60, lost in 53 bits", -0x1p-8f * (1 + 0x1p-18f), 0x1p-12f * (1 - 0x1p-18f),
+         -16 * (1 + 0x1p-22f), 0x33f1aabeu},
+        {"hair at 2^-70, kept in 113 bits", -0x1p-8f * (1 + 0x1p-23f), 0x1p-12f * (1 - 0x1p-23f),
+         -16 * (1 + 0x1p-23f), 0x33f1aaa0u},
+    };
+    const float w0 = -16 * (1 + 0x1p-23f);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const float activation = hidden_activation(w0, 1.0f, c.w1, c.in1);
+        EXPECT_EQ(bits(activation), c.expected) << std::hexfloat << activation;
+        // The canary can tell: the other rounding gives another activation.
+        EXPECT_NE(bits(hidden_activation(c.other_net, 1.0f, 0.0f, 0.0f)), c.expected);
+    }
+}
+
+// FNV-1a over the bits of every weight, every change and the last error.
+std::uint64_t digest_of_state(float last_error) {
+    std::uint64_t hash = 14695981039346656037u;
+    auto add = [&hash](const float *values, int count) {
+        for (int n = 0; n < count; ++n) {
+            const std::uint32_t value = bits(values[n]);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash = (hash ^ ((value >> (8 * byte)) & 0xFFu)) * 1099511628211u;
+            }
+        }
+    };
+    add(&w[0][0], node_slots * node_slots);
+    add(&old_weight_diff[0][0], node_slots * node_slots);
+    add(&last_error, 1);
+    return hash;
+}
+
+enum class inputs { real, binary, one_nan };
+
+// The heaviest network the program admits: 10 input, 10 hidden and 10 output
+// nodes, 29 examples, targets at random, weights drawn from seed 2024.
+void heaviest_network(inputs kind) {
+    fake::reset();
+    seed_generator(2024);
+    first_node_in_input = 0;
+    last_node_in_input = 9;
+    first_node_in_hidden = 10;
+    last_node_in_hidden = 19;
+    first_node_in_output = 20;
+    last_node_in_output = 29;
+    num_of_train_egs = 29;
+    for (int e = 1; e <= 29; ++e) {
+        for (int n = 0; n <= 9; ++n) {
+            const int r = next_random();
+            i[e][n] = kind == inputs::binary ? static_cast<float>(r % 2)
+                                             : static_cast<float>(r % 2001 - 1000) / 1000.0f;
+        }
+        for (int n = 20; n <= 29; ++n) {
+            t[e][n] = static_cast<float>(next_random() % 2);
+        }
+    }
+    if (kind == inputs::one_nan) {
+        i[7][3] = std::numeric_limits<float>::quiet_NaN();
+    }
+    draw_initial_weights();
+}
+
+TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
+    const struct {
+        const char *name;
+        inputs kind;
+        int cycles;
+        std::uint64_t expected;
+    } cases[] = {
+        {"real inputs", inputs::real, 300, 0xde1b792810ef86fau},
+        {"binary inputs", inputs::binary, 300, 0x21277f4fba34bcd8u},
+        // Every weight it reaches becomes the one stored NaN.
+        {"one NaN input", inputs::one_nan, 20, 0xab62db49a3ffd498u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        heaviest_network(c.kind);
+        float last_error = 0.0f;
+        for (int cycle = 0; cycle < c.cycles; ++cycle) {
+            last_error = learning_cycle();
+        }
+        EXPECT_EQ(digest_of_state(last_error), c.expected)
+            << std::hex << digest_of_state(last_error);
+    }
+}
+
+// A NaN kept by the program has one bit pattern, whatever made it: a NaN
+// input passed on, or infinity minus infinity (the x87 and SSE give a NaN with
+// the sign bit set there, ARM and WebAssembly one without).
+TEST(Canary, EveryStoredNanIsTheOneQuietNan) {
+    EXPECT_EQ(bits(hidden_activation(HUGE_VALF, 1.0f, -HUGE_VALF, 1.0f)), 0x7FC00000u);
+    heaviest_network(inputs::one_nan);
+    learning_cycle();
+    const float last_error = learning_cycle();
+    EXPECT_EQ(bits(last_error), 0x7FC00000u);
+    EXPECT_EQ(bits(h[7][10]), 0x7FC00000u);
+    EXPECT_EQ(bits(o[7][20]), 0x7FC00000u);
+    EXPECT_EQ(bits(w[3][10]), 0x7FC00000u);
+}
+
+} // namespace
+} // namespace kerno
