@@ -39,7 +39,7 @@ docs: kerno
 	docs/pictures/make_pictures.sh $(BUILD)/kernotool docs/pictures
 
 demo: kerno
-	cd examples && ../$(BUILD)/kerno beginner
+	cd examples && "$(abspath $(BUILD))/kerno" beginner
 
 install: kerno
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
