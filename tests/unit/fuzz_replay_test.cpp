@@ -5,12 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "harness.h"
+#include "test_files.h"
 #include "tool_harness.h"
 
 namespace kerno {
@@ -28,9 +26,7 @@ int replay_folder(const std::filesystem::path &folder, harness_function harness)
             continue;
         }
         SCOPED_TRACE(entry.path().string());
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                      std::istreambuf_iterator<char>());
+        const std::string bytes = read_file(entry.path());
         harness(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
         ++replayed;
     }
