@@ -105,8 +105,10 @@ TEST(KernotoolSweep, SeedsAreKernosRunsWhateverTheWorkers) {
         testing::run_definition(read_file(examples / "xor.net"), "n n\n", {}, 65536LL * 9 + seed);
         std::smatch found;
         const std::string said = fake::console_output();
-        ASSERT_TRUE(std::regex_search(said, found, std::regex("completed at (\\d+) cycles")));
-        kerno_cycles.push_back(std::stoi(found[1]));
+        const bool completed =
+            std::regex_search(said, found, std::regex("completed at (\\d+) cycles"));
+        EXPECT_TRUE(completed) << "seed " << seed;
+        kerno_cycles.push_back(completed ? std::stoi(found[1]) : -1);
     }
     const auto sorted = [&] {
         std::vector<int> copy = kerno_cycles;
