@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 
-using testing::contains;
+using test_helpers::contains;
 
 // A file name must never reach the generated code: each folder name below
 // ended the header's opening comment and compiled a definition of its own
@@ -240,8 +240,8 @@ TEST(KernotoolWeightsFit, ShortLongAndCutFiles) {
 
     // The short file over seed 7's weights trains as kerno does when its
     // clock's low 16 bits are 7 and it loads the short file.
-    testing::run_definition(full_definition, "y short.wts n\n", {}, 65536LL * 5 + 7,
-                            {{"short.wts", read_file(folder / "short.wts")}});
+    test_helpers::run_definition(full_definition, "y short.wts n\n", {}, 65536LL * 5 + 7,
+                                 {{"short.wts", read_file(folder / "short.wts")}});
     const std::string kerno_said = fake::console_output();
     const command_result short_run =
         run(kernotool + " curve " + net + " " + quoted((folder / "short.wts").string()) +

@@ -23,7 +23,7 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
+using test_helpers::contains;
 
 // ---- check ----
 
@@ -159,7 +159,7 @@ TEST(KernotoolCheck, LeavesTheStateKernoReads) {
     for (const char *definition : {"010 011 0x0 0x1 012 012 02 train 1 0 0 1 0.5 0.5",
                                    "0 1 2 2 3 3 2 train 1 x 0 1 0.9 0.1", "1 0 5 4 0 0 1 train"}) {
         SCOPED_TRACE(definition);
-        testing::run_definition(definition, "n n\n");
+        test_helpers::run_definition(definition, "n n\n");
         float inputs[example_rows][node_slots];
         float targets[example_rows][node_slots];
         std::copy(&i[0][0], &i[0][0] + example_rows * node_slots, &inputs[0][0]);
@@ -236,12 +236,12 @@ TEST(KernotoolWeights, SeededWeightsAreKernosDrawAndMakeRunsRepeatable) {
     ASSERT_EQ(seeded.status, 0);
 
     // kerno on the scripted platform with its clock at 65536 * 3 + 4321.
-    testing::run_definition(read_file(examples / "xor.net"), "n y drawn.wts\n", {},
-                            65536LL * 3 + 4321);
+    test_helpers::run_definition(read_file(examples / "xor.net"), "n y drawn.wts\n", {},
+                                 65536LL * 3 + 4321);
     // Training moves the weights, so compare with a test-only copy of the
     // definition: the same ranges, no training.
     std::string untrained = read_file(examples / "xor_test.net");
-    testing::run_definition(untrained, "n y drawn.wts\n", {}, 65536LL * 3 + 4321);
+    test_helpers::run_definition(untrained, "n y drawn.wts\n", {}, 65536LL * 3 + 4321);
     EXPECT_EQ(seeded.output, fake::file("drawn.wts"));
 
     // Appended to a file, the weights follow what was there.
@@ -332,8 +332,8 @@ TEST(KernotoolExport, CompiledHeaderMatchesTheOutputReport) {
             const std::size_t type_word = definition.find("\ntrain\n");
             ASSERT_NE(type_word, std::string::npos);
             definition.replace(type_word, 7, "\ntest\n");
-            testing::run_definition(definition, "y trained.wts n\n", {}, 0,
-                                    {{"trained.wts", trained}});
+            test_helpers::run_definition(definition, "y trained.wts n\n", {}, 0,
+                                         {{"trained.wts", trained}});
             const std::string output = fake::console_output();
             const std::string report = output.substr(output.find("Network Output\n\n") + 16,
                                                      output.find("Do you want to save") -

@@ -11,8 +11,8 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
-using testing::ends_with_message;
+using test_helpers::contains;
+using test_helpers::ends_with_message;
 
 enum class save_target { writable, refused, full_after_ten_bytes };
 

@@ -15,9 +15,9 @@
 namespace kerno {
 namespace {
 
-using testing::bits;
-using testing::contains;
-using testing::run_definition;
+using test_helpers::bits;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 TEST(DefinitionReader, HeaderInOctalAndHexadecimalWithLayersInAnyOrder) {
     // Output 1..2, input 010..011 (8..9), hidden 0x3..0x5.

@@ -8,8 +8,8 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
-using testing::run_definition;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 const char *const untrained = "0 0 1 1 2 2 1 test 1\n";
 const char *const first_time_hint =

@@ -16,7 +16,7 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
+using test_helpers::contains;
 
 const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
 

@@ -8,9 +8,9 @@
 namespace kerno {
 namespace {
 
-using testing::bits;
-using testing::contains;
-using testing::run_definition;
+using test_helpers::bits;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 // Input 1..2, hidden 3..4, output 5; type word "test" so nothing trains.
 const char *const small_network = "1 2 3 4 5 5 1 test 0 0\n";
