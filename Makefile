@@ -70,7 +70,7 @@ test-arm64:
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
 
 demo: kerno
-	cd examples && ../$(BUILD)/kerno beginner
+	cd examples && "$(abspath $(BUILD))/kerno" beginner
 
 install: kerno
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -118,16 +118,21 @@ sanitize:
 
 # Each target starts from its seed corpus in fuzz/corpus/ and keeps what it
 # finds in build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and
-# fails the run. Keep such inputs under fuzz/regressions/ once fixed.
+# fails the run. Keep such inputs under fuzz/regressions/ once fixed. The two
+# readers also start from the files the examples and transcripts hold, read
+# where they are (the replay test in tests/unit reads the same folders).
+FUZZ_SHARED_SEEDS = examples $(wildcard tests/transcripts/*/files)
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \
+	  seeds=; [ -d fuzz/corpus/$$target ] && seeds=fuzz/corpus/$$target; \
+	  case $$target in definition_reader|weights_reader) seeds="$$seeds $(FUZZ_SHARED_SEEDS)";; esac; \
 	  mkdir -p build-fuzz/corpus/$$target && \
 	  build-fuzz/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/$${target}- \
-	    build-fuzz/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	    build-fuzz/corpus/$$target $$seeds || exit 1; \
 	done
 
 clean:

@@ -4,14 +4,18 @@
 
 namespace kerno {
 
-// Gradient of half the summed squared error with respect to w[m][n], hidden
-// node m to output node n, summed over all examples.
+// grad1: the hidden-to-output gradient. Gradient of half the summed squared
+// error with respect to w[m][n], hidden node m to output node n, summed over
+// all examples, from the stored h and o.
 float grad1(int m, int n);
-// Gradient with respect to w[m][n], input node m to hidden node n, summed over
-// all examples and output nodes.
+// grad2: the input-to-hidden gradient, with respect to w[m][n], input node m
+// to hidden node n, summed over all examples and output nodes.
 float grad2(int m, int n);
-// One learning step: every change is computed from the weights and stored
-// activations as they stand, before any weight moves.
+// alterweight: one learning step over both weight blocks. Each weight moves by
+// minus (gradient * learn_rate + previous change * momentum); every change is
+// computed from the weights and stored activations as they stand, before any
+// weight moves. alterweight sums the gradients itself, term for term as grad1
+// and grad2 do; those two give one weight's gradient alone.
 void alterweight();
 
 } // namespace kerno

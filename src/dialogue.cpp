@@ -1,4 +1,7 @@
 // The dialogue: the fixed order of one run, with no menu and no loop.
+// Each prompt is printed by the unit that acts on its answer: the two yes-or-no
+// questions here, the definition's file name in definition_reader.cpp (init),
+// the weights files' names in weights_file.cpp; console.cpp reads every answer.
 #include "dialogue.h"
 
 #include <cstring>
@@ -21,7 +24,6 @@ void first_time_hint() {
         say("\nIf this is the first time enter \"n\" at this prompt and press enter.\n");
     }
 }
-} // namespace
 
 void title() {
     say("\n\nThe Kerno V1.2\n");
@@ -32,10 +34,14 @@ void display_beginner() {
     say("Welcome to \"The Kerno\"\n");
 }
 
+// The normal end: the closing line, then a short pause so that a window that
+// closes with the program stays readable. "fi12002" is the program's fixed
+// sign-off: scripts look for it as the mark of a run that ended normally.
 void end_msg() {
     say("fi12002\n");
     platform::pause_seconds(closing_pause_seconds);
 }
+} // namespace
 
 int run(int argc, char **argv) {
     title();

@@ -4,9 +4,6 @@
 
 namespace kerno {
 
-void title();
-void display_beginner();
-void end_msg();
 // The whole run for the given command line; returns the exit status of the
 // normal end (fatal errors end the program where they are found).
 int run(int argc, char **argv);

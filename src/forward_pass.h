@@ -13,7 +13,9 @@ float output_o(int node, int train_eg);
 
 // Stores output_h for every example and hidden node into h, then output_o for
 // every example and output node into o: all hidden activations of all
-// examples come before the first output activation.
+// examples come before the first output activation. The run calls only this:
+// it forms a layer's nodes side by side with the very roundings of
+// output_h and output_o, which remain the one-node form of the same rule.
 void forward_pass_all_examples();
 
 } // namespace kerno

@@ -90,14 +90,14 @@ if grep -rqF "$source_dir" "$top"; then
 fi
 
 kerno="$top/$bin/kerno$exe"
-[ "$("${runner[@]}" "$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
+[ "$(${runner[@]+"${runner[@]}"} "$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
 cd "$top/$docs/examples"
-output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 "${runner[@]}" "$kerno")
+output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 ${runner[@]+"${runner[@]}"} "$kerno")
 status=$?
 [ "$status" = 0 ] || fail "kerno ended with status $status"
 grep -q '^Training completed at 25 cycles\.$' <<< "$output" ||
     { echo "$output"; fail "the demonstration network did not train as it should"; }
-[ "$("${runner[@]}" "$top/$bin/kernotool$exe" check char123.net | tail -1)" = \
+[ "$(${runner[@]+"${runner[@]}"} "$top/$bin/kernotool$exe" check char123.net | tail -1)" = \
     "char123.net: no problems found" ] ||
     fail "kernotool check char123.net"
 exit 0

@@ -17,7 +17,7 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
+using test_helpers::contains;
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
@@ -51,8 +51,8 @@ TEST(KernotoolCurveOptions, SaveSeveralStartsLogAndWhatIf) {
                   quoted((folder / "trained.wts").string()))
                   .status,
               0);
-    testing::run_definition(read_file(examples / "xor.net"), "y start.wts y trained.wts\n", {}, 0,
-                            {{"start.wts", read_file(examples / "xor.wts")}});
+    test_helpers::run_definition(read_file(examples / "xor.net"), "y start.wts y trained.wts\n", {},
+                                 0, {{"start.wts", read_file(examples / "xor.wts")}});
     EXPECT_EQ(read_file(folder / "trained.wts"), fake::file("trained.wts"));
 
     ASSERT_EQ(run(kernotool + " weights --seed 3 " + net + " > " +
@@ -102,11 +102,14 @@ TEST(KernotoolSweep, SeedsAreKernosRunsWhateverTheWorkers) {
     EXPECT_EQ(one.output, three.output);
     std::vector<int> kerno_cycles;
     for (int seed = 10; seed <= 17; ++seed) {
-        testing::run_definition(read_file(examples / "xor.net"), "n n\n", {}, 65536LL * 9 + seed);
+        test_helpers::run_definition(read_file(examples / "xor.net"), "n n\n", {},
+                                     65536LL * 9 + seed);
         std::smatch found;
         const std::string said = fake::console_output();
-        ASSERT_TRUE(std::regex_search(said, found, std::regex("completed at (\\d+) cycles")));
-        kerno_cycles.push_back(std::stoi(found[1]));
+        const bool completed =
+            std::regex_search(said, found, std::regex("completed at (\\d+) cycles"));
+        EXPECT_TRUE(completed) << "seed " << seed;
+        kerno_cycles.push_back(completed ? std::stoi(found[1]) : -1);
     }
     const auto sorted = [&] {
         std::vector<int> copy = kerno_cycles;
@@ -136,8 +139,8 @@ TEST(KernotoolShow, WeightsAndActivationsLandWhereTheyShould) {
         run(kernotool + " show " + files + " --svg " + quoted((folder / "small.svg").string()));
     ASSERT_EQ(text.status, 0);
     // Activations from kerno's forward pass on the same files.
-    testing::run_definition(read_file(folder / "small.net"), "y small.wts n\n", {}, 0,
-                            {{"small.wts", read_file(folder / "small.wts")}});
+    test_helpers::run_definition(read_file(folder / "small.net"), "y small.wts n\n", {}, 0,
+                                 {{"small.wts", read_file(folder / "small.wts")}});
     EXPECT_TRUE(contains(fake::console_output(), "Training"));
     for (const char *row : {"   0     0.500", "   1    -2.000", "   2     1.000  -0.125"}) {
         EXPECT_TRUE(contains(text.output, row)) << row << "\n" << text.output;

@@ -23,7 +23,7 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
+using test_helpers::contains;
 
 // ---- check ----
 
@@ -130,24 +130,26 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
     };
     for (const check_case &c : cases) {
         SCOPED_TRACE(c.name);
-        fake::reset();
-        fake::set_file("net", c.definition);
-        const tool::definition_report report = tool::check_definition("net");
-        ASSERT_TRUE(report.opened);
-        std::string listed;
-        for (const tool::finding &each : report.problems) {
-            const std::string text = (each.note ? "note: " : "") + each.text;
-            listed += each.line > 0 ? "net:" + std::to_string(each.line) + ":" +
-                                          std::to_string(each.column) + ": " + text + "\n"
-                                    : text + "\n";
-        }
-        EXPECT_EQ(report.problems.size(), c.findings.size()) << listed;
-        std::size_t from = 0;
-        for (const std::string &finding : c.findings) {
-            const std::size_t at = listed.find(finding, from);
-            EXPECT_NE(at, std::string::npos) << finding << "\nin:\n" << listed;
-            from = at == std::string::npos ? from : at;
-        }
+        [&] { // a failed ASSERT ends this row only
+            fake::reset();
+            fake::set_file("net", c.definition);
+            const tool::definition_report report = tool::check_definition("net");
+            ASSERT_TRUE(report.opened);
+            std::string listed;
+            for (const tool::finding &each : report.problems) {
+                const std::string text = (each.note ? "note: " : "") + each.text;
+                listed += each.line > 0 ? "net:" + std::to_string(each.line) + ":" +
+                                              std::to_string(each.column) + ": " + text + "\n"
+                                        : text + "\n";
+            }
+            EXPECT_EQ(report.problems.size(), c.findings.size()) << listed;
+            std::size_t from = 0;
+            for (const std::string &finding : c.findings) {
+                const std::size_t at = listed.find(finding, from);
+                EXPECT_NE(at, std::string::npos) << finding << "\nin:\n" << listed;
+                from = at == std::string::npos ? from : at;
+            }
+        }();
     }
 }
 
@@ -157,7 +159,7 @@ TEST(KernotoolCheck, LeavesTheStateKernoReads) {
     for (const char *definition : {"010 011 0x0 0x1 012 012 02 train 1 0 0 1 0.5 0.5",
                                    "0 1 2 2 3 3 2 train 1 x 0 1 0.9 0.1", "1 0 5 4 0 0 1 train"}) {
         SCOPED_TRACE(definition);
-        testing::run_definition(definition, "n n\n");
+        test_helpers::run_definition(definition, "n n\n");
         float inputs[example_rows][node_slots];
         float targets[example_rows][node_slots];
         std::copy(&i[0][0], &i[0][0] + example_rows * node_slots, &inputs[0][0]);
@@ -234,12 +236,12 @@ TEST(KernotoolWeights, SeededWeightsAreKernosDrawAndMakeRunsRepeatable) {
     ASSERT_EQ(seeded.status, 0);
 
     // kerno on the scripted platform with its clock at 65536 * 3 + 4321.
-    testing::run_definition(read_file(examples / "xor.net"), "n y drawn.wts\n", {},
-                            65536LL * 3 + 4321);
+    test_helpers::run_definition(read_file(examples / "xor.net"), "n y drawn.wts\n", {},
+                                 65536LL * 3 + 4321);
     // Training moves the weights, so compare with a test-only copy of the
     // definition: the same ranges, no training.
     std::string untrained = read_file(examples / "xor_test.net");
-    testing::run_definition(untrained, "n y drawn.wts\n", {}, 65536LL * 3 + 4321);
+    test_helpers::run_definition(untrained, "n y drawn.wts\n", {}, 65536LL * 3 + 4321);
     EXPECT_EQ(seeded.output, fake::file("drawn.wts"));
 
     // Appended to a file, the weights follow what was there.
@@ -315,33 +317,35 @@ TEST(KernotoolCurve, ErrorsEqualKernosProgressLines) {
 TEST(KernotoolExport, CompiledHeaderMatchesTheOutputReport) {
     for (const char *name : {"char123", "letters", "parity3"}) {
         SCOPED_TRACE(name);
-        const std::filesystem::path folder = scratch_folder();
-        // Train with the shipped weights and save them; then report on the
-        // saved (six-decimal) weights with a copy of the definition that
-        // does not train, as the export uses the saved weights too.
-        std::string definition = read_file(examples / (std::string(name) + ".net"));
-        fake::reset();
-        fake::set_file("net", definition);
-        fake::set_file("start.wts", read_file(examples / (std::string(name) + ".wts")));
-        fake::set_console_input("net y start.wts y trained.wts\n");
-        ASSERT_EQ(fake::run_program({}), 0);
-        const std::string trained = fake::file("trained.wts");
-        const std::size_t type_word = definition.find("\ntrain\n");
-        ASSERT_NE(type_word, std::string::npos);
-        definition.replace(type_word, 7, "\ntest\n");
-        testing::run_definition(definition, "y trained.wts n\n", {}, 0, {{"trained.wts", trained}});
-        const std::string output = fake::console_output();
-        const std::string report = output.substr(output.find("Network Output\n\n") + 16,
-                                                 output.find("Do you want to save") -
-                                                     output.find("Network Output\n\n") - 16);
-        std::ofstream(folder / "trained.wts", std::ios::binary) << trained;
+        [&] { // a failed ASSERT ends this row only
+            const std::filesystem::path folder = scratch_folder();
+            // Train with the shipped weights and save them; then report on the
+            // saved (six-decimal) weights with a copy of the definition that
+            // does not train, as the export uses the saved weights too.
+            std::string definition = read_file(examples / (std::string(name) + ".net"));
+            fake::reset();
+            fake::set_file("net", definition);
+            fake::set_file("start.wts", read_file(examples / (std::string(name) + ".wts")));
+            fake::set_console_input("net y start.wts y trained.wts\n");
+            ASSERT_EQ(fake::run_program({}), 0);
+            const std::string trained = fake::file("trained.wts");
+            const std::size_t type_word = definition.find("\ntrain\n");
+            ASSERT_NE(type_word, std::string::npos);
+            definition.replace(type_word, 7, "\ntest\n");
+            test_helpers::run_definition(definition, "y trained.wts n\n", {}, 0,
+                                         {{"trained.wts", trained}});
+            const std::string output = fake::console_output();
+            const std::string report = output.substr(output.find("Network Output\n\n") + 16,
+                                                     output.find("Do you want to save") -
+                                                         output.find("Network Output\n\n") - 16);
+            std::ofstream(folder / "trained.wts", std::ios::binary) << trained;
 
-        const command_result header =
-            run(kernotool + " export-c " + (examples / (std::string(name) + ".net")).string() +
-                " " + (folder / "trained.wts").string());
-        ASSERT_EQ(header.status, 0);
-        std::ofstream(folder / "network.h") << header.output;
-        std::ofstream(folder / "report.c") << R"(#include <stdio.h>
+            const command_result header =
+                run(kernotool + " export-c " + (examples / (std::string(name) + ".net")).string() +
+                    " " + (folder / "trained.wts").string());
+            ASSERT_EQ(header.status, 0);
+            std::ofstream(folder / "network.h") << header.output;
+            std::ofstream(folder / "report.c") << R"(#include <stdio.h>
 #include <stdlib.h>
 #include "network.h"
 /* Reads input patterns from standard input, prints the output report. */
@@ -361,24 +365,25 @@ int main(void)
     }
 }
 )";
-        // The input patterns as kerno read them, nine digits each (exact).
-        std::string patterns;
-        for (int e = 1; e <= num_of_train_egs; ++e) {
-            for (int n = first_node_in_input; n <= last_node_in_input; ++n) {
-                char value[32];
-                std::snprintf(value, sizeof value, "%.9g ", static_cast<double>(i[e][n]));
-                patterns += value;
+            // The input patterns as kerno read them, nine digits each (exact).
+            std::string patterns;
+            for (int e = 1; e <= num_of_train_egs; ++e) {
+                for (int n = first_node_in_input; n <= last_node_in_input; ++n) {
+                    char value[32];
+                    std::snprintf(value, sizeof value, "%.9g ", static_cast<double>(i[e][n]));
+                    patterns += value;
+                }
             }
-        }
-        std::ofstream(folder / "patterns.txt") << patterns;
-        const std::string compile = "cd " + folder.string() +
-                                    " && cc -std=c99 -O2 -ffp-contract=off -Wall -Werror "
-                                    "report.c -o report -lm 2>&1";
-        const command_result compiled = run(compile);
-        ASSERT_EQ(compiled.status, 0) << compiled.output;
-        const command_result ran = run("cd " + folder.string() + " && ./report < patterns.txt");
-        EXPECT_EQ(ran.output, report);
-        std::filesystem::remove_all(folder);
+            std::ofstream(folder / "patterns.txt") << patterns;
+            const std::string compile = "cd " + folder.string() +
+                                        " && cc -std=c99 -O2 -ffp-contract=off -Wall -Werror "
+                                        "report.c -o report -lm 2>&1";
+            const command_result compiled = run(compile);
+            ASSERT_EQ(compiled.status, 0) << compiled.output;
+            const command_result ran = run("cd " + folder.string() + " && ./report < patterns.txt");
+            EXPECT_EQ(ran.output, report);
+            std::filesystem::remove_all(folder);
+        }();
     }
 }
 

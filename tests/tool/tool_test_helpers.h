@@ -13,16 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "test_files.h"
+
 namespace kerno {
 
 inline const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
-
-inline std::string read_file(const std::filesystem::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct command_result {
     int status;

@@ -12,6 +12,10 @@
 # For a program built for another system, KERNO_EMULATOR names the command
 # that runs it (wine), and KERNO_LINE_END=crlf says that the host's text files
 # end their lines with CR LF: a bare LF of an expected file counts as CR LF.
+# KERNO_REWRITE=1 writes the run's output, status and expected files over the
+# case's expected ones (for an output changed on purpose: review the diff);
+# the comparisons still run, so a file left behind still fails.
+# Plain bash 3.2: no mapfile, and empty arrays expanded with ${a[@]+...}.
 set -u
 program=$1
 case_dir=$2
@@ -22,14 +26,30 @@ trap 'rm -rf "$scratch"' EXIT
 [ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$scratch/"
 arguments=()
 if [ -f "$case_dir/args" ]; then
-    mapfile -t arguments < "$case_dir/args"
+    while IFS= read -r argument || [ -n "$argument" ]; do
+        arguments+=("$argument")
+    done < "$case_dir/args"
 fi
 
 runner=()
 [ -n "${KERNO_EMULATOR:-}" ] && runner=("$KERNO_EMULATOR")
-(cd "$scratch" && KERNO_NO_PAUSE=1 "${runner[@]}" "$program" "${arguments[@]}" \
-    < "$case_dir/stdin" > "$scratch/.stdout")
+(cd "$scratch" && KERNO_NO_PAUSE=1 ${runner[@]+"${runner[@]}"} "$program" \
+    ${arguments[@]+"${arguments[@]}"} < "$case_dir/stdin" > "$scratch/.stdout")
 status=$?
+if [ "${KERNO_REWRITE:-}" = 1 ]; then
+    if [ "${KERNO_LINE_END:-lf}" = crlf ]; then
+        echo "$name: KERNO_REWRITE needs a build whose files end lines with LF"
+        exit 1
+    fi
+    cp "$scratch/.stdout" "$case_dir/expected.out"
+    echo "$status" > "$case_dir/expected.status"
+    if [ -d "$case_dir/expected.files" ]; then
+        for expected_file in "$case_dir"/expected.files/*; do
+            cp "$scratch/$(basename "$expected_file")" "$expected_file"
+        done
+    fi
+    echo "$name: expected files rewritten from this run"
+fi
 failed=0
 if ! diff -u --label "$name/expected.out" --label "$name/actual stdout" \
         "$case_dir/expected.out" "$scratch/.stdout"; then

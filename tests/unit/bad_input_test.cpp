@@ -11,8 +11,8 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
-using testing::ends_with_message;
+using test_helpers::contains;
+using test_helpers::ends_with_message;
 
 enum class save_target { writable, refused, full_after_ten_bytes };
 
@@ -98,8 +98,11 @@ std::vector<bad_input> all_cases() {
         {"too few weights", good, "y in.wts n", "0.5 0.5", ""},
         {"too many weights", good, "y in.wts n", "1 2 3 4 5 6 7 8 9 10 11 12", ""},
         {"NaN and infinity weights", good, "y in.wts n", "nan -inf infinity NAN 1e999 0 0 0", ""},
-        {"save refused (directory, missing folder, read-only file)", good, "y in.wts y out.wts",
-         "0 0 0 0 0 0 0 0", "Cannot open the file \"out.wts\" for writing", save_target::refused},
+        // One row for every reason a save can be refused: the scripted platform
+        // only refuses, so a folder, a missing folder and a read-only file all
+        // look alike here; the transcripts and real_saves.sh meet each for real.
+        {"save refused by the platform", good, "y in.wts y out.wts", "0 0 0 0 0 0 0 0",
+         "Cannot open the file \"out.wts\" for writing", save_target::refused},
         // The new file is written beside the old one: where that needs more
         // room than the disk has, the old file is what the user keeps.
         {"save over a file on a full disk", good, "y in.wts y out.wts", "0 0 0 0 0 0 0 0",
@@ -161,7 +164,7 @@ TEST(BadInput, EveryCaseEndsWithAnErrorOrANormalRun) {
         const std::string &out = fake::console_output();
         if (c.message.empty()) {
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(out.substr(out.size() - 8), "fi12002\n");
+            EXPECT_TRUE(out.ends_with("fi12002\n")) << out;
             EXPECT_FALSE(contains(out, "ERROR"));
         } else {
             EXPECT_EQ(status, 1);

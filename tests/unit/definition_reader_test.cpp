@@ -15,9 +15,9 @@
 namespace kerno {
 namespace {
 
-using testing::bits;
-using testing::contains;
-using testing::run_definition;
+using test_helpers::bits;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 TEST(DefinitionReader, HeaderInOctalAndHexadecimalWithLayersInAnyOrder) {
     // Output 1..2, input 010..011 (8..9), hidden 0x3..0x5.
@@ -45,7 +45,7 @@ TEST(DefinitionReader, HeaderInOctalAndHexadecimalWithLayersInAnyOrder) {
 TEST(DefinitionReader, OnlyTheExactTypeWordTrains) {
     for (const char *word : {"Train", "TRAIN", "training", "trai", "test"}) {
         SCOPED_TRACE(word);
-        ASSERT_EQ(run_definition(std::string("0 0 1 1 2 2 1 ") + word + " 0.5 0.9\n", "n n\n"), 0);
+        EXPECT_EQ(run_definition(std::string("0 0 1 1 2 2 1 ") + word + " 0.5 0.9\n", "n n\n"), 0);
         EXPECT_EQ(train, 0);
         EXPECT_EQ(t[1][2], 0.0f); // no target block is read
         EXPECT_FALSE(contains(fake::console_output(), "training in progress"));
@@ -81,8 +81,7 @@ TEST(DefinitionReader, ShortPatternBlocks) {
         } else {
             EXPECT_EQ(status, 1);
             const std::string &out = fake::console_output();
-            ASSERT_GE(out.size(), std::string(c.message).size());
-            EXPECT_EQ(out.substr(out.size() - std::string(c.message).size()), c.message);
+            EXPECT_TRUE(out.ends_with(c.message)) << out;
             EXPECT_EQ(fake::pauses(), std::vector<int>{5});
         }
     }
@@ -125,8 +124,7 @@ TEST(DefinitionReader, RefusesDefinitionsThatDoNotFit) {
         EXPECT_EQ(run_definition(c.definition, "n n\n"), 1);
         const std::string expected = std::string("\n\nERROR: ") + c.message;
         const std::string &out = fake::console_output();
-        ASSERT_GE(out.size(), expected.size());
-        EXPECT_EQ(out.substr(out.size() - expected.size()), expected);
+        EXPECT_TRUE(out.ends_with(expected)) << out;
         EXPECT_FALSE(contains(out, "Do you want"));
         EXPECT_EQ(fake::pauses(), std::vector<int>{5});
     }
@@ -194,8 +192,8 @@ TEST(RandomWeights, DrawnRowByRowAndRepeatableWithinASecond) {
         }
     }
     // The order: input rows by hidden columns, then hidden rows by output
-    // columns. No training ran (no examples), so the weights are as drawn
-    // and moved once by a zero gradient: unchanged.
+    // columns. One learning cycle runs, but with no examples every gradient
+    // sum is zero, so that cycle leaves the weights as drawn.
     seed_generator(70000 & 0xFFFF);
     const int order[][2] = {{0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4},
                             {2, 5}, {2, 6}, {3, 5}, {3, 6}, {4, 5}, {4, 6}};

@@ -8,8 +8,8 @@
 namespace kerno {
 namespace {
 
-using testing::contains;
-using testing::run_definition;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 const char *const untrained = "0 0 1 1 2 2 1 test 1\n";
 const char *const first_time_hint =
@@ -27,7 +27,7 @@ TEST(Dialogue, OnlyTheExactFirstArgumentSelectsBeginnerMode) {
     };
     for (const mode &c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
-        ASSERT_EQ(run_definition(untrained, "n n\n", c.arguments), 0);
+        EXPECT_EQ(run_definition(untrained, "n n\n", c.arguments), 0);
         const std::string &out = fake::console_output();
         const std::string banner = "\n\nThe Kerno V1.2\n==================\n\n";
         if (c.beginner) {
@@ -71,7 +71,7 @@ TEST(Dialogue, EmptyLinesAreSkippedAndLaterWordsAnswerLaterQuestions) {
     EXPECT_TRUE(fake::has_file("out.wts"));
     EXPECT_EQ(fake::pauses(), std::vector<int>{2});
     const std::string &out = fake::console_output();
-    EXPECT_EQ(out.substr(out.size() - 8), "fi12002\n");
+    EXPECT_TRUE(out.ends_with("fi12002\n")) << out;
 }
 
 // Standard input that ends at a question counts as no and the run ends

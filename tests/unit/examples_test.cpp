@@ -5,26 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "fake_platform.h"
 #include "run_helpers.h"
+#include "test_files.h"
 
 namespace kerno {
 namespace {
 
-using testing::contains;
-
-std::string read_file(const std::filesystem::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_helpers::contains;
 
 const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
 
@@ -45,7 +37,7 @@ TEST(Examples, EveryNetworkEndsAsTheManualSays) {
         fake::set_file("net", read_file(examples / (name + ".net")));
         fake::set_file("start.wts", read_file(examples / (name + ".wts")));
         fake::set_console_input("net y start.wts y trained.wts\n");
-        ASSERT_EQ(fake::run_program({}), 0);
+        EXPECT_EQ(fake::run_program({}), 0);
         const std::string expected =
             (*match)[4].matched
                 ? "\nTraining completed at " + std::string((*match)[4]) + " cycles.\n"
@@ -57,7 +49,7 @@ TEST(Examples, EveryNetworkEndsAsTheManualSays) {
         fake::set_file("net", read_file(examples / (name + "_test.net")));
         fake::set_file("trained.wts", trained);
         fake::set_console_input("net y trained.wts n\n");
-        ASSERT_EQ(fake::run_program({}), 0);
+        EXPECT_EQ(fake::run_program({}), 0);
         EXPECT_FALSE(contains(fake::console_output(), "training in progress"));
         EXPECT_TRUE(contains(fake::console_output(), "Training example 1 \n"));
     }

@@ -9,7 +9,8 @@
 
 #include "fake_platform.h"
 
-namespace kerno::testing {
+// Not "testing": inside namespace kerno that name would hide GoogleTest's.
+namespace kerno::test_helpers {
 
 // Runs the program on a definition stored as "net" with `answers` on standard
 // input (the file name "net" is typed first), the clock pinned to `clock`.
@@ -48,4 +49,9 @@ inline bool ends_with_message(std::string output, std::string message) {
            output.compare(output.size() - message.size(), message.size(), message) == 0;
 }
 
-} // namespace kerno::testing
+} // namespace kerno::test_helpers
+
+namespace kerno {
+// The old name, still used by engine_test.cpp; remove it with that last use.
+namespace testing = test_helpers;
+} // namespace kerno

@@ -4,21 +4,18 @@
 // also stay plain ASCII with lines under 80 columns.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fake_platform.h"
+#include "test_files.h"
 
 namespace kerno {
 namespace {
 
 std::string read_example(const std::string &name) {
-    std::ifstream file(std::string(KERNO_EXAMPLES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return read_file(std::filesystem::path(KERNO_EXAMPLES_DIR) / name);
 }
 
 // One session as the user sees it: the program's output with what was typed

@@ -8,9 +8,9 @@
 namespace kerno {
 namespace {
 
-using testing::bits;
-using testing::contains;
-using testing::run_definition;
+using test_helpers::bits;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 // Input 1..2, hidden 3..4, output 5; type word "test" so nothing trains.
 const char *const small_network = "1 2 3 4 5 5 1 test 0 0\n";
@@ -38,7 +38,7 @@ TEST(WeightsFile, WritesTheHostsLineEnds) {
         fake::set_file("net", "1 1 2 2 3 3 1 test 0");
         fake::set_file("in.wts", "0.5 \r\n\r\n-0.25 \r\n");
         fake::set_console_input("net y in.wts y out.wts\n");
-        ASSERT_EQ(fake::run_program({}), 0);
+        EXPECT_EQ(fake::run_program({}), 0);
         const std::string end = line_end;
         EXPECT_EQ(fake::file("out.wts"), "0.500000 " + end + end + "-0.250000 " + end);
     }
@@ -52,7 +52,7 @@ TEST(WeightsFile, ReadsTheSameWhateverTheLayout) {
     };
     for (const char *layout : layouts) {
         SCOPED_TRACE(layout);
-        ASSERT_EQ(run_definition(small_network, "y in.wts n\n", {}, 0, {{"in.wts", layout}}), 0);
+        EXPECT_EQ(run_definition(small_network, "y in.wts n\n", {}, 0, {{"in.wts", layout}}), 0);
         EXPECT_EQ(w[1][3], 0.1f);
         EXPECT_EQ(w[4][5], 0.6f);
     }
@@ -74,9 +74,9 @@ TEST(WeightsFile, ShortOrMalformedFilesLeaveTheRestAsDrawn) {
     const float expected[] = {0.125f, 0.25f, 0.375f};
     for (const partial &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(run_definition(small_network, "n n\n", {}, 99), 0);
+        EXPECT_EQ(run_definition(small_network, "n n\n", {}, 99), 0);
         const float drawn[6] = {w[1][3], w[1][4], w[2][3], w[2][4], w[3][5], w[4][5]};
-        ASSERT_EQ(run_definition(small_network, "y in.wts n\n", {}, 99, {{"in.wts", c.contents}}),
+        EXPECT_EQ(run_definition(small_network, "y in.wts n\n", {}, 99, {{"in.wts", c.contents}}),
                   0);
         const float loaded[6] = {w[1][3], w[1][4], w[2][3], w[2][4], w[3][5], w[4][5]};
         for (int k = 0; k < 6; ++k) {
