@@ -10,6 +10,8 @@
 //    and its running sum is not -0: adding a zero of either sign leaves any
 //    other sum unchanged, but -0 + +0 is +0 (a sum is -0 after a tiny negative
 //    term rounds to it), and an infinite or NaN factor must reach the sum.
+// Index letters, in every function here: j an example, k an output node, m
+// the from node and n the to node of a weight w[m][n].
 #include "backprop.h"
 
 #include <cmath>
@@ -154,10 +156,10 @@ float weight_change(float gradient, float previous_change) {
 // keeps the change as the next cycle's momentum term.
 void apply_changes(const float (*weight_diff)[node_slots], int first_from, int last_from,
                    int first_to, int last_to) {
-    for (int j = first_from; j <= last_from; ++j) {
-        for (int k = first_to; k <= last_to; ++k) {
-            w[j][k] = round_to_float(wide(w[j][k]) - wide(weight_diff[j][k]));
-            old_weight_diff[j][k] = weight_diff[j][k];
+    for (int m = first_from; m <= last_from; ++m) {
+        for (int n = first_to; n <= last_to; ++n) {
+            w[m][n] = round_to_float(wide(w[m][n]) - wide(weight_diff[m][n]));
+            old_weight_diff[m][n] = weight_diff[m][n];
         }
     }
 }
@@ -167,8 +169,7 @@ void apply_changes(const float (*weight_diff)[node_slots], int first_from, int l
 float grad1(int m, int n) {
     float sums[node_slots] = {};
     sum_hidden_to_output_terms(n, sums);
-    const float temp = -sums[m];
-    return temp;
+    return -sums[m];
 }
 
 float grad2(int m, int n) {
@@ -178,8 +179,7 @@ float grad2(int m, int n) {
     profile_inputs(profile);
     float sums[node_slots] = {};
     sum_input_to_hidden_terms(n, error_term, profile, sums);
-    const float temp = -sums[m];
-    return temp;
+    return -sums[m];
 }
 
 void alterweight() {
@@ -191,20 +191,20 @@ void alterweight() {
     fill_error_terms(error_term);
     input_profile profile;
     profile_inputs(profile);
-    for (int k = first_node_in_hidden; k <= last_node_in_hidden; ++k) {
+    for (int n = first_node_in_hidden; n <= last_node_in_hidden; ++n) {
         float sums[node_slots] = {};
-        sum_input_to_hidden_terms(k, error_term, profile, sums);
-        for (int j = first_node_in_input; j <= last_node_in_input; ++j) {
-            const float gradient = -sums[j];
-            weight_diff[j][k] = weight_change(gradient, old_weight_diff[j][k]);
+        sum_input_to_hidden_terms(n, error_term, profile, sums);
+        for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
+            const float gradient = -sums[m];
+            weight_diff[m][n] = weight_change(gradient, old_weight_diff[m][n]);
         }
     }
-    for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
+    for (int n = first_node_in_output; n <= last_node_in_output; ++n) {
         float sums[node_slots] = {};
-        sum_hidden_to_output_terms(k, sums);
-        for (int j = first_node_in_hidden; j <= last_node_in_hidden; ++j) {
-            const float gradient = -sums[j];
-            weight_diff[j][k] = weight_change(gradient, old_weight_diff[j][k]);
+        sum_hidden_to_output_terms(n, sums);
+        for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
+            const float gradient = -sums[m];
+            weight_diff[m][n] = weight_change(gradient, old_weight_diff[m][n]);
         }
     }
 

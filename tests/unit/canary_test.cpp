@@ -21,7 +21,7 @@
 namespace kerno {
 namespace {
 
-using testing::bits;
+using test_helpers::bits;
 
 // Input nodes 0..1, hidden node 2, one example with both inputs given.
 float hidden_activation(float w0, float in0, float w1, float in1) {

@@ -17,9 +17,9 @@
 namespace kerno {
 namespace {
 
-using testing::bits;
-using testing::contains;
-using testing::run_definition;
+using test_helpers::bits;
+using test_helpers::contains;
+using test_helpers::run_definition;
 
 // Input nodes 0..1, hidden node 2, one example.
 void two_inputs_one_hidden(float w0, float w1, float in0, float in1) {
@@ -35,7 +35,7 @@ void two_inputs_one_hidden(float w0, float w1, float in0, float in1) {
     i[1][1] = in1;
 }
 
-TEST(ForwardPass, WorkedExampleGivesALittleAboveFivePointSixTwo) {
+TEST(ForwardPass, WorkedExampleGivesALittleAbovePointFiveSixTwo) {
     two_inputs_one_hidden(0.5f, -0.25f, 1.0f, 1.0f);
     const float activation = output_h(2, 1);
     // 1 / (1 + e^-0.25) = 0.562176500885798...; its nearest float:

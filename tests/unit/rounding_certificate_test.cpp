@@ -139,6 +139,10 @@ TEST(RoundingCertificate, RefusesCancellation) {
 // midpoint, with up to 2^24 of cancellation. Wherever the certificate passes,
 // the step must give the float of the extended sum; and the window and the
 // cancellation test must both be needed (without either, some case differs).
+// The oracle is the hardware's x87 format, also where the program is built
+// with its software format: this test is built on x86-64 only.
+using x87 = long double;
+
 TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
     if (!vector_cycle_supported()) {
         GTEST_SKIP() << "no AVX2 and FMA";
@@ -159,13 +163,13 @@ TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
         const auto sum = static_cast<float>(-y0 * uniform(-1.0, 1.0) *
                                             std::ldexp(1.0, static_cast<int>(uniform(0, 24))));
         const auto x = static_cast<float>(uniform(1.0, 2.0));
-        const extended p_ref =
-            (static_cast<extended>(y0) - static_cast<extended>(sum)) / static_cast<extended>(x);
+        const x87 p_ref =
+            (static_cast<x87>(y0) - static_cast<x87>(sum)) / static_cast<x87>(x);
         const auto p = static_cast<double>(
-            p_ref * (extended{1} + static_cast<extended>(uniform(-0x1.6ap-51, 0x1.6ap-51))));
-        const extended term = p_ref * static_cast<extended>(x);
+            p_ref * (x87{1} + static_cast<x87>(uniform(-0x1.6ap-51, 0x1.6ap-51))));
+        const x87 term = p_ref * static_cast<x87>(x);
         const auto expected =
-            static_cast<double>(static_cast<float>(term + static_cast<extended>(sum)));
+            static_cast<double>(static_cast<float>(term + static_cast<x87>(sum)));
 
         const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
         const __m256d xv = _mm256_set1_pd(static_cast<double>(x));

@@ -51,7 +51,3 @@ inline bool ends_with_message(std::string output, std::string message) {
 
 } // namespace kerno::test_helpers
 
-namespace kerno {
-// The old name, still used by engine_test.cpp; remove it with that last use.
-namespace testing = test_helpers;
-} // namespace kerno
