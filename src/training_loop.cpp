@@ -54,6 +54,18 @@ bool vector_cycle_in_use() {
     return in_use;
 }
 
+#if !defined(__x86_64__)
+// No vector cycle is built for this machine, and vector_cycle_supported() says
+// so; callers that ask for the vector cycle anyway get the engine's, counted
+// as a cycle left to the engine.
+float vector_learning_cycle(fallback_tally *tally, gradient_lanes /*lanes*/) {
+    if (tally != nullptr) {
+        ++tally->engine_cycles;
+    }
+    return engine_learning_cycle();
+}
+#endif
+
 float learning_cycle() {
 #if defined(__x86_64__)
     if (vector_cycle_in_use()) {

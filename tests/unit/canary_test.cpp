@@ -25,16 +25,7 @@ using test_helpers::bits;
 
 // Input nodes 0..1, hidden node 2, one example with both inputs given.
 float hidden_activation(float w0, float in0, float w1, float in1) {
-    fake::reset();
-    first_node_in_input = 0;
-    last_node_in_input = 1;
-    first_node_in_hidden = last_node_in_hidden = 2;
-    first_node_in_output = last_node_in_output = 3;
-    num_of_train_egs = 1;
-    w[0][2] = w0;
-    w[1][2] = w1;
-    i[1][0] = in0;
-    i[1][1] = in1;
+    test_helpers::two_inputs_one_hidden(w0, w1, in0, in1);
     return output_h(2, 1);
 }
 

@@ -291,6 +291,9 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
 // learning_cycle decides once per process; each case runs in a fresh
 // process (the thread-safe death-test style re-executes the binary).
 TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "no vector cycle is built for this machine";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -20,20 +20,7 @@ namespace {
 using test_helpers::bits;
 using test_helpers::contains;
 using test_helpers::run_definition;
-
-// Input nodes 0..1, hidden node 2, one example.
-void two_inputs_one_hidden(float w0, float w1, float in0, float in1) {
-    fake::reset();
-    first_node_in_input = 0;
-    last_node_in_input = 1;
-    first_node_in_hidden = last_node_in_hidden = 2;
-    first_node_in_output = last_node_in_output = 3;
-    num_of_train_egs = 1;
-    w[0][2] = w0;
-    w[1][2] = w1;
-    i[1][0] = in0;
-    i[1][1] = in1;
-}
+using test_helpers::two_inputs_one_hidden;
 
 TEST(ForwardPass, WorkedExampleGivesALittleAbovePointFiveSixTwo) {
     two_inputs_one_hidden(0.5f, -0.25f, 1.0f, 1.0f);

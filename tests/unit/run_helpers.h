@@ -8,9 +8,25 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "network_state.h"
 
 // Not "testing": inside namespace kerno that name would hide GoogleTest's.
 namespace kerno::test_helpers {
+
+// Input nodes 0..1, hidden node 2 (output node 3), one example whose two
+// inputs reach node 2 through weights w0 and w1.
+inline void two_inputs_one_hidden(float w0, float w1, float in0, float in1) {
+    fake::reset();
+    first_node_in_input = 0;
+    last_node_in_input = 1;
+    first_node_in_hidden = last_node_in_hidden = 2;
+    first_node_in_output = last_node_in_output = 3;
+    num_of_train_egs = 1;
+    w[0][2] = w0;
+    w[1][2] = w1;
+    i[1][0] = in0;
+    i[1][1] = in1;
+}
 
 // Runs the program on a definition stored as "net" with `answers` on standard
 // input (the file name "net" is typed first), the clock pinned to `clock`.
