@@ -97,7 +97,7 @@ TEST(GradientCheck, FirstUpdateMovesEveryWeightByHalfItsGradient) {
         double before[node_slots][node_slots] = {};
         for (int from = 0; from < node_slots; ++from) {
             for (int to = 0; to < node_slots; ++to) {
-                before[from][to] = w[from][to];
+                before[from][to] = static_cast<double>(w[from][to]);
             }
         }
         const float measured_error = kind.cycle();
