@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "formatted_input.h"
@@ -70,13 +71,21 @@ void reset_console_input() {
     console_state = text_input{nullptr};
 }
 
+void pause_before_end(int seconds) {
+    const char *no_pause = std::getenv("KERNO_NO_PAUSE");
+    if (no_pause != nullptr && std::strcmp(no_pause, "1") == 0) {
+        return;
+    }
+    platform::pause_seconds(seconds);
+}
+
 void end_with_error(const char *message, const char *file_name, const char *message_end) {
     say("\n\nERROR: ");
     say(message);
     say(file_name);
     say(message_end);
     check_standard_output();
-    platform::pause_seconds(fatal_pause_seconds);
+    pause_before_end(fatal_pause_seconds);
     platform::end_program(1);
 }
 

@@ -31,6 +31,11 @@ void reset_console_input();
 
 // Ends the program after an error: prints "\n\nERROR: " and the message, whose
 // pieces stand around a file name, pauses 5 seconds and exits with status 1.
+// A pause of whole seconds before the program ends, skipped when the
+// environment holds KERNO_NO_PAUSE=1 (for scripts and the transcript tests),
+// whatever the platform.
+void pause_before_end(int seconds);
+
 [[noreturn]] void end_with_error(const char *message, const char *file_name = "",
                                  const char *message_end = "");
 // Whether everything printed reached standard output; when it did not, says so

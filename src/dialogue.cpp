@@ -39,7 +39,7 @@ void display_beginner() {
 // sign-off: scripts look for it as the mark of a run that ended normally.
 void end_msg() {
     say("fi12002\n");
-    platform::pause_seconds(closing_pause_seconds);
+    pause_before_end(closing_pause_seconds);
 }
 } // namespace
 

@@ -1,8 +1,6 @@
 // The real platform on POSIX systems: standard input and output, files as
 // bytes through stdio, whole-file replacement by a temporary file and rename,
-// the system clock, sleep and exit. Setting KERNO_NO_PAUSE=1 in the
-// environment skips the pauses, for scripts and the transcript tests; nothing
-// else reads the environment.
+// the system clock, sleep and exit.
 #include "platform.h"
 
 #include <cerrno>
@@ -328,10 +326,6 @@ long long calendar_seconds() {
 
 void pause_seconds(int seconds) {
     std::fflush(stdout);
-    const char *no_pause = std::getenv("KERNO_NO_PAUSE");
-    if (no_pause != nullptr && std::strcmp(no_pause, "1") == 0) {
-        return;
-    }
     unsigned left = static_cast<unsigned>(seconds);
     while (left > 0) {
         left = ::sleep(left); // resumes after a signal cut the wait short

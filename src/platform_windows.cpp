@@ -4,7 +4,6 @@
 // input, output and error are switched to binary mode before main, so that the
 // console shows exactly the bytes written and the engine reads the bytes
 // typed; Control-Z ends typed input, as Control-D does on POSIX.
-// KERNO_NO_PAUSE=1 skips the pauses, as on POSIX.
 #include "platform.h"
 
 #include <cerrno>
@@ -506,10 +505,6 @@ long long calendar_seconds() {
 
 void pause_seconds(int seconds) {
     std::fflush(stdout);
-    const char *no_pause = std::getenv("KERNO_NO_PAUSE");
-    if (no_pause != nullptr && std::strcmp(no_pause, "1") == 0) {
-        return;
-    }
     Sleep(static_cast<DWORD>(seconds) * milliseconds_per_second);
 }
 
