@@ -16,6 +16,8 @@
 #   make windows   cross-compile build-windows/kerno.exe and kernotool.exe
 #   make test-windows  run the transcript and package tests of it under wine
 #   make docs      draw the manual's pictures again with kernotool (docs/pictures/)
+#   make web       build both programs for WebAssembly (run by node) in build-web/
+#   make test-web  run the transcript and saving tests of that build under node
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
@@ -29,7 +31,7 @@ WERROR ?= OFF
 CMAKE_FLAGS = -DKERNO_WERROR=$(WERROR)
 
 .PHONY: all kerno test test-clang test-soft test-arm64 demo install package windows test-windows \
-        sanitize fuzz bench lint docs clean
+        sanitize fuzz bench lint docs clean web test-web
 
 all: kerno
 
@@ -93,6 +95,20 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 test-windows: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# WebAssembly with Debian's emscripten, whose own tools find their node
+# modules through NODE_PATH. Its library cache comes prebuilt with the package.
+WEB_BUILD ?= build-web
+WEB_ENV = NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+$(WEB_BUILD)/CMakeCache.txt:
+	$(WEB_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) \
+	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten-node.cmake
+
+web: $(WEB_BUILD)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: web
+	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 # The learning cycle with the x87 format, then with the software format, each
 # in a Release build of its own, so that the main build's cache stays as it is.
 BENCH_RUN = bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
@@ -137,4 +153,5 @@ fuzz:
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-bench-soft build-clang build-soft \
-	       build-arm64 $(WINDOWS_BUILD)
+	       build-arm64 $(WINDOWS_BUILD) \
+	       $(WEB_BUILD)
