@@ -16,8 +16,10 @@
 #   make windows   cross-compile build-windows/kerno.exe and kernotool.exe
 #   make test-windows  run the transcript and package tests of it under wine
 #   make docs      draw the manual's pictures again with kernotool (docs/pictures/)
-#   make web       build both programs for WebAssembly (run by node) in build-web/
-#   make test-web  run the transcript and saving tests of that build under node
+#   make web       build both programs for WebAssembly (run by node) and the
+#                  page (build-web/page/index.html) in build-web/
+#   make test-web  run the transcript and saving tests of that build under node,
+#                  and the page's test in headless Chromium
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
@@ -106,7 +108,9 @@ $(WEB_BUILD)/CMakeCache.txt:
 web: $(WEB_BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
+# The browser test needs puppeteer-core in web/node_modules (from the lock file).
 test-web: web
+	[ -d web/node_modules/puppeteer-core ] || (cd web && npm ci --no-audit --no-fund)
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The learning cycle with the x87 format, then with the software format, each

@@ -151,7 +151,7 @@ function svgElement(name, attributes, text) {
 }
 
 function drawCurve() {
-  const width = 480, height = 280, left = 62, right = 16, top = 14, bottom = 40;
+  const width = 480, height = 280, left = 62, right = 34, top = 14, bottom = 40;
   const svg = svgElement('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img',
     'aria-label': `learning curve, ${curvePoints.length} points` });
   svg.append(svgElement('rect', { width, height, fill: 'white' }));

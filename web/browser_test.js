@@ -1,0 +1,167 @@
+// The page in a real browser: headless Chromium, driven by puppeteer-core,
+// runs transcript cases of the console program through the page and checks
+// the console text, the exit, the downloaded files, the curve and the picture
+// against the native program's expected files. Screenshots are kept.
+//   node browser_test.js PAGE_DIR TRANSCRIPTS_DIR EXAMPLES_DIR ARTIFACTS_DIR
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (missing) {
+  console.error('puppeteer-core is missing: run "npm ci" in web/');
+  process.exit(1);
+}
+
+const [pageDir, transcriptsDir, examplesDir, artifactsDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const chromium = process.env.KERNO_CHROMIUM || '/usr/bin/chromium';
+
+// Each case is a transcript of the native program. `picked` files come
+// through the page's file picker from the case's files/; `answers` replaces
+// the case's typed input where a bundled example stands in for a case file.
+const cases = [
+  { name: 'a bundled example, typed from the keyboard', transcript: 'trains_to_completion',
+    picked: [], answers: ['char123.net', 'y', 'char123.wts', 'y', 'trained.wts'],
+    definition: path.join(examplesDir, 'char123.net') },
+  { name: 'files from the picker, 10000 cycles not learnt', transcript: 'not_learnt',
+    picked: ['two_hidden.net', 'start.wts'], screenshots: true },
+  { name: 'a mistyped file name', transcript: 'fatal_missing_definition', picked: [] },
+  { name: 'a refused definition', transcript: 'fatal_too_many_units', picked: ['bad.net'] },
+];
+
+let failures = 0;
+function check(condition, what) {
+  if (!condition) {
+    console.log('  FAILED: ' + what);
+    failures += 1;
+  }
+}
+
+// The first three header lines give the layers' node ranges, the fourth the
+// number of examples, the fifth the type word.
+function layerSizes(definitionFile) {
+  const words = fs.readFileSync(definitionFile, 'latin1').split(/\s+/).filter((w) => w !== '');
+  const [a, b, c, d, e, f, examples] = words.slice(0, 7).map(Number);
+  return { input: b - a + 1, hidden: d - c + 1, output: f - e + 1, examples, train: words[7] === 'train' };
+}
+
+async function waitForFile(file, seconds) {
+  for (let waited = 0; waited < seconds * 10; ++waited) {
+    if (fs.existsSync(file)) return true;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return false;
+}
+
+async function runCase(browser, testCase) {
+  console.log(testCase.name + ' (' + testCase.transcript + ')');
+  const caseDir = path.join(transcriptsDir, testCase.transcript);
+  const downloads = path.join(artifactsDir, 'downloads', testCase.transcript);
+  fs.rmSync(downloads, { recursive: true, force: true });
+  fs.mkdirSync(downloads, { recursive: true });
+
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.goto('file://' + path.join(pageDir, 'index.html'));
+
+  if (testCase.picked.length > 0) {
+    const picker = await page.$('#file-picker');
+    await picker.uploadFile(...testCase.picked.map((name) => path.join(caseDir, 'files', name)));
+    await page.waitForFunction((count) => document.querySelectorAll('#file-list li').length >= count,
+      {}, Object.keys(testCase.picked).length);
+  }
+  // Keyboard only: the answer field has the focus from the start.
+  check(await page.evaluate(() => document.activeElement.id) === 'answer', 'the answer field has the focus');
+  const answers = testCase.answers ||
+    fs.readFileSync(path.join(caseDir, 'stdin'), 'latin1').split(/\s+/).filter((w) => w !== '');
+  for (const answer of answers) {
+    await page.keyboard.type(answer);
+    await page.keyboard.press('Enter');
+  }
+  await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('The run'),
+    { timeout: 120000 });
+
+  const expectedOut = fs.readFileSync(path.join(caseDir, 'expected.out'), 'latin1');
+  const consoleText = await page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
+  check(consoleText === expectedOut, 'the console text is the native transcript\'s\n--- expected\n' +
+    expectedOut + '\n--- page\n' + consoleText);
+  const status = Number(fs.readFileSync(path.join(caseDir, 'expected.status'), 'latin1'));
+  const statusText = await page.$eval('#run-status', (e) => e.textContent);
+  check(status === 0 ? statusText === 'The run ended normally.' : statusText.includes(`exit status ${status})`),
+    `the run's end "${statusText}" for status ${status}`);
+
+  const expectedFiles = path.join(caseDir, 'expected.files');
+  if (fs.existsSync(expectedFiles)) {
+    for (const name of fs.readdirSync(expectedFiles)) {
+      const downloaded = path.join(downloads, name);
+      check(await waitForFile(downloaded, 10), name + ' was downloaded');
+      if (fs.existsSync(downloaded)) {
+        check(fs.readFileSync(downloaded).equals(fs.readFileSync(path.join(expectedFiles, name))),
+          name + ' holds the native program\'s bytes');
+      }
+    }
+  }
+
+  // The curve: one point per progress line and one for the completing cycle.
+  const progressLines = (expectedOut.match(/^Number of Cycles = /gm) || []).length;
+  const completion = /^Training completed at /m.test(expectedOut) ? 1 : 0;
+  const points = await page.$$eval('#curve circle.point', (dots) => dots.length);
+  check(points === progressLines + completion, `${points} curve points, expected ${progressLines + completion}`);
+
+  // The picture: a square per weight, a cell per example and activation.
+  const cells = await page.evaluate(() => ({
+    weights: document.querySelectorAll('#picture g.hinton rect title').length,
+    activations: document.querySelectorAll('#picture g.activations rect').length,
+  }));
+  if (status === 0) {
+    const definition = testCase.definition || path.join(caseDir, 'files', answers[0]);
+    const n = layerSizes(definition);
+    const weights = n.input * n.hidden + n.hidden * n.output;
+    const activations = n.examples * (n.hidden + n.output + (n.train ? n.output : 0));
+    check(cells.weights === weights, `${cells.weights} weight squares, expected ${weights}`);
+    check(cells.activations === activations, `${cells.activations} activation cells, expected ${activations}`);
+  } else {
+    check(cells.weights === 0 && cells.activations === 0, 'no picture after an error');
+  }
+
+  if (testCase.screenshots) {
+    await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
+    await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
+    await page.setViewport({ width: 390, height: 844 });
+    await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png'), fullPage: true });
+    await page.setViewport({ width: 1024, height: 768 });
+    // Keyboard only: the focus is on "Start again", and Enter starts a new run.
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter the filename'));
+    check(await page.$eval('#run-status', (e) => e.textContent) === 'running', 'Enter started a new run');
+  }
+  await page.close();
+}
+
+(async () => {
+  fs.mkdirSync(artifactsDir, { recursive: true });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium, headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--user-data-dir=' + profile],
+  });
+  try {
+    for (const testCase of cases) await runCase(browser, testCase);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(failures === 0 ? 'all cases passed' : failures + ' checks failed');
+  process.exit(failures === 0 ? 0 : 1);
+})().catch((error) => {
+  console.log('FAILED: ' + (error.stack || error));
+  process.exit(1);
+});
