@@ -5,6 +5,7 @@
 //   node browser_test.js PAGE_DIR TRANSCRIPTS_DIR EXAMPLES_DIR ARTIFACTS_DIR
 'use strict';
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 
@@ -22,15 +23,35 @@ const chromium = process.env.KERNO_CHROMIUM || '/usr/bin/chromium';
 // Each case is a transcript of the native program. `picked` files come
 // through the page's file picker from the case's files/; `answers` replaces
 // the case's typed input where a bundled example stands in for a case file.
+// A case's args file ("beginner") ticks beginner mode. `served` opens the
+// page from a local static server instead of file://.
 const cases = [
   { name: 'a bundled example, typed from the keyboard', transcript: 'trains_to_completion',
     picked: [], answers: ['char123.net', 'y', 'char123.wts', 'y', 'trained.wts'],
     definition: path.join(examplesDir, 'char123.net') },
   { name: 'files from the picker, 10000 cycles not learnt', transcript: 'not_learnt',
-    picked: ['two_hidden.net', 'start.wts'], screenshots: true },
+    picked: ['two_hidden.net', 'start.wts'], screenshots: true, live: true },
+  { name: 'beginner mode, from a static server', transcript: 'beginner_mode',
+    picked: ['start.wts'], served: true, definition: path.join(examplesDir, 'char123.net') },
   { name: 'a mistyped file name', transcript: 'fatal_missing_definition', picked: [] },
   { name: 'a refused definition', transcript: 'fatal_too_many_units', picked: ['bad.net'] },
 ];
+
+// A plain static server for the page's folder, on a free local port.
+function serve(folder) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const server = http.createServer((request, response) => {
+    const name = path.join(folder, path.normalize(decodeURIComponent(request.url.split('?')[0])));
+    if (!name.startsWith(folder) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(name));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
 
 let failures = 0;
 function check(condition, what) {
@@ -56,7 +77,7 @@ async function waitForFile(file, seconds) {
   return false;
 }
 
-async function runCase(browser, testCase) {
+async function runCase(browser, server, testCase) {
   console.log(testCase.name + ' (' + testCase.transcript + ')');
   const caseDir = path.join(transcriptsDir, testCase.transcript);
   const downloads = path.join(artifactsDir, 'downloads', testCase.transcript);
@@ -68,7 +89,13 @@ async function runCase(browser, testCase) {
   page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await page.goto('file://' + path.join(pageDir, 'index.html'));
+  await page.goto(testCase.served ? `http://127.0.0.1:${server.address().port}/index.html`
+                                   : 'file://' + path.join(pageDir, 'index.html'));
+  const argsFile = path.join(caseDir, 'args');
+  if (fs.existsSync(argsFile) && fs.readFileSync(argsFile, 'latin1').trim() === 'beginner') {
+    await page.click('#beginner');
+    await page.click('#restart');
+  }
 
   if (testCase.picked.length > 0) {
     const picker = await page.$('#file-picker');
@@ -84,9 +111,16 @@ async function runCase(browser, testCase) {
     await page.keyboard.type(answer);
     await page.keyboard.press('Enter');
   }
+  if (testCase.live) {
+    // Drawn as it trains, while the page goes on answering.
+    await page.waitForFunction(() => document.querySelectorAll('#curve circle.point').length > 0 &&
+      document.getElementById('run-status').textContent === 'running', { timeout: 60000 });
+  }
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('The run'),
     { timeout: 120000 });
 
+  check(await page.evaluate(() => document.activeElement.id) === 'restart',
+    'the focus moves to "Start again" at the end');
   const expectedOut = fs.readFileSync(path.join(caseDir, 'expected.out'), 'latin1');
   const consoleText = await page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
   check(consoleText === expectedOut, 'the console text is the native transcript\'s\n--- expected\n' +
@@ -130,13 +164,20 @@ async function runCase(browser, testCase) {
     check(cells.weights === 0 && cells.activations === 0, 'no picture after an error');
   }
 
+  if (testCase.live) {
+    // The logarithmic axis keeps every point and says so on the axis.
+    await page.click('#log-axis');
+    check(await page.$$eval('#curve circle.point', (dots) => dots.length) === points &&
+      await page.$eval('#curve', (e) => e.textContent.includes('error (log)')), 'the log axis redraws the curve');
+  }
   if (testCase.screenshots) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
     await page.setViewport({ width: 390, height: 844 });
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png'), fullPage: true });
     await page.setViewport({ width: 1024, height: 768 });
-    // Keyboard only: the focus is on "Start again", and Enter starts a new run.
+    // Keyboard only: Enter on "Start again" starts a new run.
+    await page.focus('#restart');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter the filename'));
     check(await page.$eval('#run-status', (e) => e.textContent) === 'running', 'Enter started a new run');
@@ -153,9 +194,11 @@ async function runCase(browser, testCase) {
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--user-data-dir=' + profile],
   });
+  const server = await serve(pageDir);
   try {
-    for (const testCase of cases) await runCase(browser, testCase);
+    for (const testCase of cases) await runCase(browser, server, testCase);
   } finally {
+    server.close();
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
