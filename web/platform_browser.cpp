@@ -12,7 +12,6 @@
 #include "browser_host.h"
 
 // The imports from the worker (web/worker.js, Module.kernoHost).
-// NOLINTBEGIN: the import bodies are JavaScript.
 EM_JS(void, host_write_console, (const char *text, std::size_t length), {
     Module.kernoHost.output(HEAPU8.slice(text, text + length));
 });
@@ -38,7 +37,6 @@ EM_JS(void, host_picture, (const char *svg), {
 EM_JS(double, host_now_seconds, (), {
     return Math.floor(Date.now() / 1000);
 });
-// NOLINTEND
 
 namespace kerno::platform {
 
