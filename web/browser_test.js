@@ -34,7 +34,8 @@ const cases = [
   { name: 'beginner mode, from a static server', transcript: 'beginner_mode',
     picked: ['start.wts'], served: true, definition: path.join(examplesDir, 'char123.net') },
   { name: 'a mistyped file name', transcript: 'fatal_missing_definition', picked: [] },
-  { name: 'a refused definition', transcript: 'fatal_too_many_units', picked: ['bad.net'] },
+  { name: 'a refused definition, dropped on the page', transcript: 'fatal_too_many_units',
+    picked: [], dropped: ['bad.net'] },
 ];
 
 // A plain static server for the page's folder, on a free local port.
@@ -100,8 +101,19 @@ async function runCase(browser, server, testCase) {
   if (testCase.picked.length > 0) {
     const picker = await page.$('#file-picker');
     await picker.uploadFile(...testCase.picked.map((name) => path.join(caseDir, 'files', name)));
-    await page.waitForFunction((count) => document.querySelectorAll('#file-list li').length >= count,
-      {}, Object.keys(testCase.picked).length);
+  }
+  for (const name of testCase.dropped || []) {
+    const bytes = [...fs.readFileSync(path.join(caseDir, 'files', name))];
+    await page.$eval('#drop-zone', (zone, fileName, fileBytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(fileBytes)], fileName));
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    }, name, bytes);
+  }
+  // A file reaches the run once the page lists it.
+  for (const name of [...testCase.picked, ...(testCase.dropped || [])]) {
+    await page.waitForFunction((fileName) => [...document.querySelectorAll('#file-list button')]
+      .some((b) => b.textContent === fileName), {}, name);
   }
   // Keyboard only: the answer field has the focus from the start.
   check(await page.evaluate(() => document.activeElement.id) === 'answer', 'the answer field has the focus');
