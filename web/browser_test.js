@@ -186,7 +186,8 @@ async function runCase(browser, server, testCase) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
     await page.setViewport({ width: 390, height: 844 });
-    await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png'), fullPage: true });
+    await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png') });
+    await page.screenshot({ path: path.join(artifactsDir, 'page-phone-full.png'), fullPage: true });
     await page.setViewport({ width: 1024, height: 768 });
     // Keyboard only: Enter on "Start again" starts a new run.
     await page.focus('#restart');

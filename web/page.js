@@ -53,8 +53,9 @@ async function addPickedFiles(list) {
 for (const [name, text] of Object.entries(kernoExamples)) files.set(name, latin1Bytes(text));
 showFiles();
 
-document.getElementById('file-picker').addEventListener('change', (event) => {
-  addPickedFiles(event.target.files);
+document.getElementById('file-picker').addEventListener('change', async (event) => {
+  await addPickedFiles(event.target.files);
+  event.target.value = ''; // so that picking the same file again, changed, reads it again
 });
 const dropZone = document.getElementById('drop-zone');
 dropZone.addEventListener('dragover', (event) => { event.preventDefault(); dropZone.classList.add('over'); });
