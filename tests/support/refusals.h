@@ -164,8 +164,8 @@ inline std::vector<refusal> table() {
         // The token saturates the first field; the other layers are node 0.
         {"one very long token", std::string(100000, '7'), "net n n", "", definition_prompt,
          layers_overlap("hidden", 0, 0, "output", 0, 0)},
-        // Pattern blocks that end early: the rows of the shortage rule in
-        // definition_reader_test.cpp.
+        // (Pattern blocks that end early are the shortage rule's rows, in
+        // definition_reader_test.cpp, with the messages above.)
 
         // Files that cannot be read. A read that fails is never the end of
         // the file: no random weights pass for loaded ones, no empty
