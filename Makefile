@@ -127,9 +127,21 @@ bench:
 	build-bench-soft/$(BENCH_RUN)
 
 # The Windows layer needs the Windows headers: its own build checks it (-Werror).
+# clang-tidy counts the warnings it suppresses in system headers on every file
+# ("N warnings generated.", and once a finding is made "... and 1 error
+# generated." with "Error while processing" for every later file, as the count
+# runs on): those lines are dropped, every finding is shown with its place, and
+# any finding fails the target.
+LINT_NOISE = -e '^([0-9]+ warnings? and )?[0-9]+ (warning|error)s? generated\.$$' \
+             -e '^Error while processing '
 lint: $(BUILD)/CMakeCache.txt
-	clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' --warnings-as-errors='*' \
-	  $(filter-out src/platform_windows.cpp,$(wildcard src/*.cpp)) tools/kernotool/*.cpp
+	@status=0; clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' \
+	  --warnings-as-errors='*' \
+	  $(filter-out src/platform_windows.cpp,$(wildcard src/*.cpp)) tools/kernotool/*.cpp \
+	  > $(BUILD)/lint.log 2>&1 || status=$$?; \
+	grep -v -E $(LINT_NOISE) $(BUILD)/lint.log; \
+	if [ $$status -ne 0 ]; then echo "lint: clang-tidy found problems (status $$status)"; exit 1; fi; \
+	echo "lint: no findings"
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON $(CMAKE_FLAGS)

@@ -14,12 +14,13 @@
 #include <string>
 #include <type_traits>
 
-#include "definition_reader.h"
+#include "dialogue.h"
 #include "fake_platform.h"
 #include "generator.h"
 #include "literal_learning.h"
 #include "network_state.h"
 #include "platform.h"
+#include "starting_weights.h"
 #include "training_loop.h"
 #include "vector_cycle.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "backprop.h"
-#include "definition_reader.h"
+#include "dialogue.h"
 #include "fake_platform.h"
 #include "literal_learning.h"
 #include "network_state.h"

@@ -1,6 +1,6 @@
-// The network definition reader: the file-name dialogue, the seven header
-// integers, the type word, the pattern blocks with their end-of-file tests,
-// the checks that the definition fits the state, and the initial weights.
+// The network definition reader: the seven header integers, the type word,
+// the pattern blocks with their end-of-file tests, and the checks that the
+// definition fits the state. The file's name is asked for by init (dialogue.cpp).
 #include "definition_reader.h"
 
 #include <cstdio>
@@ -8,7 +8,6 @@
 
 #include "console.h"
 #include "formatted_input.h"
-#include "generator.h"
 #include "network_state.h"
 #include "platform.h"
 
@@ -140,40 +139,7 @@ bool read_definition(text_input &in, const char *file_name, char *message, field
     return true;
 }
 
-float random_weight() {
-    const float range = 1.0f;
-    const int x = next_random() % 1000;
-    // The divisor is 500.5, not 500: the values run from -1 up to just under
-    // 1 in steps of 1/500.5, and zero is never drawn. Rounded once to float.
-    const auto wide_range = static_cast<extended>(range);
-    return round_to_float(static_cast<extended>(x) / static_cast<extended>(500.5) * wide_range -
-                          wide_range);
-}
-
-void draw_initial_weights() {
-    for (int from = first_node_in_input; from <= last_node_in_input; ++from) {
-        for (int to = first_node_in_hidden; to <= last_node_in_hidden; ++to) {
-            w[from][to] = random_weight();
-        }
-    }
-    for (int from = first_node_in_hidden; from <= last_node_in_hidden; ++from) {
-        for (int to = first_node_in_output; to <= last_node_in_output; ++to) {
-            w[from][to] = random_weight();
-        }
-    }
-}
-
-void init() {
-    if (beginner != 0) {
-        say("\nIf this is the first time you have run this and want to view the\n");
-        say("demo enter \"char123.net\" at this prompt followed by enter.  This\n");
-        say("will follow the tutorial described in the file \"kerno12s.doc\"\n");
-        say("which trains the network to recognise the numerals 1, 2 and 3.\n\n");
-    }
-    say("Please enter the filename where the data is stored: ");
-    char file_name[file_name_capacity];
-    read_file_name(file_name);
-
+void read_definition_file(const char *file_name) {
     platform::stream *infile = platform::open_for_reading(file_name);
     if (infile == nullptr) {
         end_with_missing_file(file_name);
@@ -190,11 +156,6 @@ void init() {
     if (!read) {
         end_with_error(message);
     }
-
-    seed_generator(static_cast<unsigned>(platform::calendar_seconds() & 0xFFFF));
-    draw_initial_weights();
-    // old_weight_diff holds zeros from the start and nothing has written it,
-    // so the first update carries no momentum.
 }
 
 } // namespace kerno

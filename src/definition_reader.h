@@ -1,4 +1,4 @@
-// Reading the network definition file and drawing the random initial weights.
+// Reading the network definition file into the network state.
 #pragma once
 
 #include <cstddef>
@@ -7,18 +7,10 @@
 
 namespace kerno {
 
-// Asks for the definition file, reads it into the network state, refuses a
-// definition that does not fit the state, and draws every weight of both
-// weight blocks. Ends the program on any fault.
-void init();
-
-// One random initial weight: x / 500.5 - 1 for x = next_random() mod 1000,
-// rounded once to float. Takes exactly one value from the generator.
-float random_weight();
-
-// Draws both weight blocks from the generator as it stands, row by row:
-// input-to-hidden first, then hidden-to-output.
-void draw_initial_weights();
+// Reads the named definition file into the network state and refuses a
+// definition that does not fit the state. Ends the program when the file
+// cannot be opened or read, or is refused.
+void read_definition_file(const char *file_name);
 
 // ---- the reading itself, shared with the companion tool ----
 
@@ -38,9 +30,10 @@ using field_observer = void (*)(void *context, const field_event &event);
 inline constexpr std::size_t definition_message_capacity = 4096 + 128;
 
 // Reads the header, the type word and the patterns from `in` into the network
-// state, with every check of init, in init's order. Returns true when the
-// definition was read; otherwise puts the message that init ends with (after
-// its "\n\nERROR: ") into `message` and returns false. Prints nothing.
+// state, with every check of read_definition_file, in its order. Returns true
+// when the definition was read; otherwise puts the message that the program
+// ends with (after its "\n\nERROR: ") into `message` and returns false.
+// Prints nothing.
 bool read_definition(text_input &in, const char *file_name, char *message,
                      field_observer observer = nullptr, void *context = nullptr);
 

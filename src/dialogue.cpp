@@ -1,7 +1,7 @@
 // The dialogue: the fixed order of one run, with no menu and no loop.
-// Each prompt is printed by the unit that acts on its answer: the two yes-or-no
-// questions here, the definition's file name in definition_reader.cpp (init),
-// the weights files' names in weights_file.cpp; console.cpp reads every answer.
+// The definition's file name and the two yes-or-no questions are asked here;
+// the weights files' names in weights_file.cpp, by the unit that acts on them;
+// console.cpp reads every answer.
 #include "dialogue.h"
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "network_state.h"
 #include "output_report.h"
 #include "platform.h"
+#include "starting_weights.h"
 #include "training_loop.h"
 #include "weights_file.h"
 
@@ -42,6 +43,22 @@ void end_msg() {
     pause_before_end(closing_pause_seconds);
 }
 } // namespace
+
+// The asking is the dialogue's; the answer is read by console.cpp, the file by
+// definition_reader.cpp, and the weights are drawn by starting_weights.cpp.
+void init() {
+    if (beginner != 0) {
+        say("\nIf this is the first time you have run this and want to view the\n");
+        say("demo enter \"char123.net\" at this prompt followed by enter.  This\n");
+        say("will follow the tutorial described in the file \"kerno12s.doc\"\n");
+        say("which trains the network to recognise the numerals 1, 2 and 3.\n\n");
+    }
+    say("Please enter the filename where the data is stored: ");
+    char file_name[file_name_capacity];
+    read_file_name(file_name);
+    read_definition_file(file_name);
+    seed_and_draw_initial_weights();
+}
 
 int run(int argc, char **argv) {
     title();

@@ -17,6 +17,7 @@
 #include "definition_check.h"
 #include "fake_platform.h"
 #include "network_state.h"
+#include "refusals.h"
 #include "run_helpers.h"
 #include "tool_test_helpers.h"
 
@@ -33,6 +34,15 @@ struct check_case {
     std::vector<std::string> findings; // each must appear, in this order
 };
 
+// The check's finding for a definition kerno refuses: kerno's own message on
+// one line.
+std::string kerno_refuses(std::string message) {
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    return "kerno refuses this file: " + message;
+}
+
 TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
     const check_case cases[] = {
         {"clean", "0 1 2 2 3 3 2 train\n1 0\n0 1\n0.9 0.1\nA note.\n", {}},
@@ -44,8 +54,6 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
          "0 1 2 2 010 010 1 test 1 1",
          {"net:1:9: the first output node \"010\" has a leading zero: it is read in octal, as 8",
           "net:1:13: the last output node \"010\" has a leading zero"}},
-        // The 8 becomes the number of examples, and the type word "1" leaves
-        // "test" where the first input value should be.
         // The 8 becomes the number of examples, and the type word "1" leaves
         // "test" where the first input value should be.
         {"zero eight",
@@ -89,7 +97,7 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
         // refusal is true.
         {"two values short",
          "0 1 2 2 3 3 2 train\n1 0\n0 1\n",
-         {"kerno refuses this file: Wrong number of input or output patterns"}},
+         {kerno_refuses(refusals::short_target_patterns("net"))}},
         {"byte-order mark",
          "\xef\xbb\xbf"
          "0 1 2 2 3 3 1 train 1 0 0.5",
@@ -111,11 +119,10 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
          {"net:3:1: values are left over after the last one needed (from \"0.25\")"}},
         {"refusal",
          "0 3 3 4 5 5 1 train",
-         {"kerno refuses this file: The input nodes 0 to 3 and the hidden nodes 3 to 4 share "
-          "node numbers."}},
+         {kerno_refuses(refusals::layers_overlap("input", 0, 3, "hidden", 3, 4))}},
         {"ends inside the targets",
          "0 1 2 2 3 3 2 train 1 0 0 1 0.5",
-         {"kerno refuses this file: Wrong number of input or output patterns in file \"net\""}},
+         {kerno_refuses(refusals::short_target_patterns("net"))}},
         {"target outside 0 to 1",
          "0 1 2 2 3 3 1 train\r\n1 0\r\n1.5\r\n",
          {"net:3:1: the target value of example 1, node 3 \"1.5\" lies outside 0 to 1"}},

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <limits>
 
-#include "definition_reader.h"
 #include "fake_platform.h"
 #include "forward_pass.h"
 #include "generator.h"
 #include "network_state.h"
 #include "platform.h"
 #include "run_helpers.h"
+#include "starting_weights.h"
 #include "training_loop.h"
 
 namespace kerno {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "network_state.h"
+#include "refusals.h"
 #include "run_helpers.h"
 
 namespace kerno {
@@ -115,8 +116,7 @@ TEST(Dialogue, StandardOutputThatCannotBeWrittenEndsWithStatusOne) {
         fake::set_console_input(std::string("net ") + c.answers);
         fake::fail_console_output();
         EXPECT_EQ(fake::run_program({}), 1);
-        EXPECT_EQ(fake::error_output(),
-                  "\n\nERROR: The output could not be written completely\n\n");
+        EXPECT_EQ(fake::error_output(), "\n\nERROR: " + refusals::output_not_written());
         EXPECT_EQ(fake::pauses(), c.pauses);
     }
 }

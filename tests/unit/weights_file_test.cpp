@@ -9,7 +9,6 @@ namespace kerno {
 namespace {
 
 using test_helpers::bits;
-using test_helpers::contains;
 using test_helpers::run_definition;
 
 // Input 1..2, hidden 3..4, output 5; type word "test" so nothing trains.
@@ -90,17 +89,8 @@ TEST(WeightsFile, EmptyHiddenRangeWritesThreeLineBreaks) {
     EXPECT_EQ(fake::file("out.wts"), "\n\n\n");
 }
 
-// Saves that fail (a file that cannot be opened, a full disk) are rows of the
-// bad-input table; the real-file cases are transcripts.
-
-TEST(WeightsFile, MissingFileToReadIsFatal) {
-    EXPECT_EQ(run_definition(small_network, "y nowhere.wts n\n"), 1);
-    EXPECT_TRUE(contains(fake::console_output(),
-                         "Please enter the name of the file to read weights from "
-                         "\n\nERROR: The file \"nowhere.wts\" does not exist in the current "
-                         "directory\n\n"));
-    EXPECT_FALSE(contains(fake::console_output(), "Network Output"));
-}
+// A file that cannot be read and saves that fail are rows of the refusal
+// table (tests/support/refusals.h); the real-file cases are transcripts.
 
 } // namespace
 } // namespace kerno

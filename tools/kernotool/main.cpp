@@ -11,7 +11,6 @@
 
 #include "curve.h"
 #include "definition_check.h"
-#include "definition_reader.h"
 #include "export_c.h"
 #include "generator.h"
 #include "forward_pass.h"
@@ -19,6 +18,7 @@
 #include "network_state.h"
 #include "platform.h"
 #include "show.h"
+#include "starting_weights.h"
 #include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"

@@ -12,10 +12,10 @@
 #include <unistd.h>
 #endif
 
-#include "definition_reader.h"
 #include "generator.h"
 #include "network_state.h"
 #include "platform.h"
+#include "starting_weights.h"
 
 namespace kerno::tool {
 
