@@ -41,6 +41,11 @@ float add_hidden_to_output_term(float sum, int train_eg, int output_node, int hi
     return static_cast<float>(slope * wide(h[train_eg][hidden_node]) * difference + wide(sum));
 }
 
+float add_error_term(float sum, float out, float target) {
+    const extended difference = wide(out) - wide(target);
+    return static_cast<float>(difference * difference + wide(sum));
+}
+
 namespace {
 
 // The engine's change of one weight: gradient * learn_rate plus the previous

@@ -1,7 +1,8 @@
-// The engine's learning cycle, and the vector cycle in both lane layouts,
-// against the literal reference, to the bit: after every cycle w,
-// old_weight_diff, h, o and the error must be identical, on a table of shapes
-// and patterns chosen to reach every path, then on seeded random networks.
+// The engine's learning cycle, the vector cycle in both lane layouts and the
+// scalar certified cycle against the literal reference, to the bit: after
+// every cycle w, old_weight_diff, h, o and the error must be identical, on a
+// table of shapes and patterns chosen to reach every path, then on seeded
+// random networks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "network_state.h"
 #include "platform.h"
 #include "training_loop.h"
+#include "scalar_cycle.h"
 #include "vector_cycle.h"
 
 namespace kerno {
@@ -157,19 +159,23 @@ void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f)
     }
 }
 
-// One way of running a cycle, against which the reference is run.
+// One way of running a cycle, against which the reference is run; a
+// certified one counts its exact steps.
 struct cycle_path {
     const char *name;
     bool needs_vector_cpu;
+    bool certified;
     float (*cycle)(fallback_tally &tally);
 };
 
 const cycle_path paths[] = {
-    {"dispatched", false, [](fallback_tally &) { return learning_cycle(); }},
-    {"engine", false, [](fallback_tally &) { return engine_learning_cycle(); }},
-    {"vector, lanes = inputs", true,
+    {"dispatched", false, false, [](fallback_tally &) { return learning_cycle(); }},
+    {"engine", false, false, [](fallback_tally &) { return engine_learning_cycle(); }},
+    {"scalar certified", false, true,
+     [](fallback_tally &tally) { return scalar_learning_cycle(&tally); }},
+    {"vector, lanes = inputs", true, true,
      [](fallback_tally &tally) { return vector_learning_cycle(&tally, gradient_lanes::inputs); }},
-    {"vector, lanes = hidden nodes", true,
+    {"vector, lanes = hidden nodes", true, true,
      [](fallback_tally &tally) {
          return vector_learning_cycle(&tally, gradient_lanes::hidden_nodes);
      }},
@@ -275,11 +281,11 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             set_up(net, seed, scale);
             ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
-        if (path.needs_vector_cpu) {
+        if (path.certified) {
             std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, "
-                        "%ld engine cycles\n",
+                        "%ld error steps, %ld engine cycles\n",
                         path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
-                        tally.engine_cycles);
+                        tally.error_steps, tally.engine_cycles);
             EXPECT_GT(tally.sigmoids, 0);
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
