@@ -12,11 +12,14 @@
 #include "backprop.h"
 #include "exact_steps.h"
 #include "network_state.h"
+#include "scalar_certificate.h"
 #include "training_loop.h"
 
 namespace kerno {
 
 namespace {
+
+using namespace scalar_certificate;
 
 struct shape {
     int first_input, inputs, first_hidden, hidden, first_output, outputs, examples;
@@ -36,57 +39,11 @@ double larger(double a, double b) {
     return a > b ? a : b;
 }
 
-// ============================================================ certificates
-//
-// A double y approximates the extended value U that the engine rounds to
-// float; float(y) == float(U) when no float midpoint lies between them. The
-// tests below read |y| as bits: the low 29 bits are those that float drops,
-// equal to 2^28 exactly at a midpoint; ((low + 2^28 + K) mod 2^29) <= 2K
-// holds exactly when y lies within K units in its last place of a midpoint
-// of its binade (one of a neighbouring binade is 2^24 times farther). A
-// window of K units in the last place of y covers |y - U| whenever
-// |y - U| < K 2^-53 |y|, as a unit in the last place exceeds 2^-53 |y|.
-// Below 2^-126 float has fewer bits than the test assumes: such y, except 0,
-// are refused. Every caller keeps |y| below 2^126, where float(y) is finite.
-
-std::uint64_t size_bits(double y) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &y, sizeof bits);
-    return bits & 0x7FFFFFFFFFFFFFFFull;
-}
-
-constexpr std::uint64_t smallest_normal_float_bits = 0x3810000000000000ull; // 2^-126
-
-bool near_midpoint(std::uint64_t bits, std::uint32_t ulps) {
-    return ((static_cast<std::uint32_t>(bits) + (1u << 28) + ulps) & 0x1FFFFFFFu) <= 2 * ulps;
-}
-
-// 0 < |y| < 2^-126: 0 wraps to the largest value.
-bool below_normal_range(std::uint64_t bits) {
-    return bits - 1 < smallest_normal_float_bits - 1;
-}
-
-// y, a float held in double, rounded to float precision again in double.
-double float_held(double y) {
-    return static_cast<double>(static_cast<float>(y));
-}
-
-bool power_of_two_or_zero(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7FFFFFFFu) == 0 || ((bits & 0x007FFFFFu) == 0 && (bits & 0x7F800000u) != 0);
-}
-
 // ============================================================ forward pass
 //
 // Each node's running sum takes the lower nodes in ascending order, as the
-// engine's does. y = a w + sum in double: a w, a product of two floats, is
-// exact, so y = RN53(x) of the exact x, where the engine has RN64(x). Both
-// round to the float of x unless RN53(x) is a float midpoint (window 0):
-// only that is refused, and not even that when a is 0 or a power of two (then
-// a w has 24 bits; a sum of two 24-bit values that is inexact in double lies
-// within 2^-29 of its larger part, far from any midpoint, and an exact one
-// is x itself). The cycle's bound keeps every |sum| below 2^125.
+// engine's does; y = a w + sum in double, certified by net_input_step_refused.
+// The cycle's bound keeps every |sum| below 2^125.
 
 struct scalar_work {
     double weights[node_slots][node_slots]; // [lower index][upper index from 0]
@@ -110,13 +67,11 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
         bool refused = false;
         for (int n = 0; n < count; ++n) {
             const double y = activation * weights[n] + sums[n];
-            const std::uint64_t bits = size_bits(y);
-            refused |= (check && near_midpoint(bits, 0)) || below_normal_range(bits);
+            refused |= net_input_step_refused(y, check);
             next[n] = y;
         }
         for (int n = 0; n < count; ++n) {
-            const std::uint64_t bits = size_bits(next[n]);
-            if (!refused || !((check && near_midpoint(bits, 0)) || below_normal_range(bits))) {
+            if (!refused || !net_input_step_refused(next[n], check)) {
                 sums[n] = float_held(next[n]);
                 continue;
             }
@@ -131,25 +86,10 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
     }
 }
 
-// The engine's sigmoid is float(Q), Q = 1 / (1 + e) in the extended format
-// with e the library's exp in double; e here is the same call, to the bit.
-// d = 1 / (1 + e) in double takes two roundings of 2^-53 where Q takes two of
-// 2^-64, so |d - Q| < 2^-51.9 d while d is a normal double. With the margin
-// m = 2^-48 d, d - m and d + m (each rounded once more, 2^-53) enclose Q;
-// when both round to the same float, that float is the engine's. Where d is
-// below 2^-1000 (net input under about -693), e is above 2^999 (or infinite)
-// and Q below 2^-999 (or +0): float(Q) is +0. A NaN is left to the exact
-// sigmoid.
 float certified_sigmoid(float net_input, fallback_tally &tally) {
-    const double e = std::exp(-static_cast<double>(net_input));
-    const double d = 1.0 / (1.0 + e);
-    if (d < 0x1p-1000) {
-        return 0.0f;
-    }
-    const double margin = d * 0x1p-48;
-    const float low = static_cast<float>(d - margin);
-    if (low == static_cast<float>(d + margin)) {
-        return low;
+    float activation;
+    if (sigmoid_certified(net_input, activation)) {
+        return activation;
     }
     ++tally.sigmoids;
     return canonical(exact_steps::sigmoid(net_input));
@@ -238,21 +178,6 @@ bool gradient_factors(const shape &s) {
 
 // ================================================= running sums of terms
 //
-// One step adds the term RN53(p x) to a float sum: y = RN53(RN53(p x) + sum),
-// where the engine has U = RN64(T + sum). With t = RN53(p x) within
-// 9.01 2^-53 |t| of T (nine roundings of 2^-53 against nine of 2^-64),
-//   |y - U| <= 2^-53 |y| + 9.01 2^-53 |t| + 2^-64 |U|.
-// The cancellation test asks |t| <= 2^10 |y|; then |y - U| < 2^-39.8 |y|,
-// below 2^13.2 units in the last place of y: a window of 2^14 units decides.
-// A zero term passes (y is the sum itself, a float, and so is U).
-constexpr std::uint32_t sum_window_ulps = 1u << 14;
-
-bool step_refused(double term, double y) {
-    const std::uint64_t bits = size_bits(y);
-    return !(std::fabs(term) <= 0x1p10 * std::fabs(y)) || near_midpoint(bits, sum_window_ulps) ||
-           below_normal_range(bits);
-}
-
 // One step of `count` running sums side by side, sums[n] += p * x[n]; a step
 // the certificate refuses is taken by exact(n, float sum). A row's steps are
 // tested together and, if any is refused, one by one.
@@ -264,7 +189,7 @@ void row_of_steps(double p, const double *x, double *sums, int count, Exact exac
     for (int n = 0; n < count; ++n) {
         const double term = p * x[n];
         const double y = term + sums[n];
-        refused |= step_refused(term, y);
+        refused |= gradient_step_refused(term, y);
         next[n] = y;
     }
     if (!refused) {
@@ -274,7 +199,7 @@ void row_of_steps(double p, const double *x, double *sums, int count, Exact exac
         return;
     }
     for (int n = 0; n < count; ++n) {
-        if (!step_refused(p * x[n], next[n])) {
+        if (!gradient_step_refused(p * x[n], next[n])) {
             sums[n] = float_held(next[n]);
             continue;
         }
@@ -338,24 +263,15 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
 
 // ================================================================ the error
 //
-// The summed squared error of the activations before the update. Each term
-// is (o - t)^2: in double D = RN53(o - t) and RN53(D D), within 3.01 2^-53 of
-// the exact square; the engine's within 3.01 2^-64. Every term and partial
-// sum is at least 0, so the term is at most y and
-//   |y - U| <= 2^-53 y + 3.02 2^-53 y + 2^-64 U < 4.1 2^-53 y:
-// a window of 8 units in the last place decides. Sums of 2^126 and more, and
-// the float range's lower end, are refused.
-constexpr std::uint32_t error_window_ulps = 8;
-
+// The summed squared error of the activations before the update, each step
+// certified by error_step_refused.
 float certified_error(const shape &s, fallback_tally &tally) {
     double sum = 0.0;
     for (int j = 1; j <= s.examples; ++j) {
         for (int k = s.first_output; k < s.first_output + s.outputs; ++k) {
             const double difference = static_cast<double>(o[j][k]) - static_cast<double>(t[j][k]);
             const double y = difference * difference + sum;
-            const std::uint64_t bits = size_bits(y);
-            if (!near_midpoint(bits, error_window_ulps) && !below_normal_range(bits) &&
-                y < 0x1p126) {
+            if (!error_step_refused(y)) {
                 sum = float_held(y);
                 continue;
             }
@@ -425,6 +341,14 @@ float scalar_learning_cycle(fallback_tally *tally) {
         alterweight();
     }
     return cycle_error;
+}
+
+long scalar_sigmoids(const float *net_inputs, float *activations, long count) {
+    fallback_tally tally;
+    for (long n = 0; n < count; ++n) {
+        activations[n] = certified_sigmoid(net_inputs[n], tally);
+    }
+    return tally.sigmoids;
 }
 
 } // namespace kerno

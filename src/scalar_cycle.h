@@ -11,4 +11,9 @@ namespace kerno {
 // Forward pass, update and error of one cycle, as learning_cycle.
 float scalar_learning_cycle(fallback_tally *tally = nullptr);
 
+// The certified sigmoid of `count` net inputs with its exact fallback;
+// returns the number of activations that the certificate left to the exact
+// sigmoid.
+long scalar_sigmoids(const float *net_inputs, float *activations, long count);
+
 } // namespace kerno

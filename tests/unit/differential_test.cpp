@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "fake_platform.h"
 #include "generator.h"
@@ -294,23 +295,30 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
     }
 }
 
+bool software_format() {
+    return !std::is_same_v<extended, long double>;
+}
+
 // learning_cycle decides once per process; each case runs in a fresh
-// process (the thread-safe death-test style re-executes the binary).
+// process (the thread-safe death-test style re-executes the binary). The
+// scalar certified cycle is taken where extended is the software format and
+// there is no vector cycle; KERNO_NO_VECTOR=1 refuses both.
 TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "no vector cycle is built for this machine";
-#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("KERNO_NO_VECTOR", "1", 1);
-            std::exit(vector_cycle_in_use() ? 1 : 0);
+            std::exit(vector_cycle_in_use() || scalar_cycle_in_use() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             unsetenv("KERNO_NO_VECTOR");
-            std::exit(vector_cycle_in_use() == vector_cycle_supported() ? 0 : 1);
+            const bool scalar_expected = !vector_cycle_supported() && software_format();
+            std::exit(vector_cycle_in_use() == vector_cycle_supported() &&
+                              scalar_cycle_in_use() == scalar_expected
+                          ? 0
+                          : 1);
         },
         testing::ExitedWithCode(0), "");
 }
