@@ -31,16 +31,16 @@ inline bool near_midpoint(std::uint64_t bits, std::uint32_t ulps) {
     return ((static_cast<std::uint32_t>(bits) + (1u << 28) + ulps) & 0x1FFFFFFFu) <= 2 * ulps;
 }
 
-inline constexpr std::uint64_t smallest_normal_float_bits = 0x3810000000000000ull; // 2^-126
-
-// 0 < |y| < 2^-126 (0 wraps to the largest value).
-inline bool below_normal_range(std::uint64_t bits) {
-    return bits - 1 < smallest_normal_float_bits - 1;
+// 0 < |y| < 2^-126.
+inline bool below_normal_range(double y) {
+    const double size = std::fabs(y);
+    return (size < 0x1p-126) & (size != 0.0);
 }
 
+// The tests below combine with | rather than ||: no branch, so that the
+// compiler can test several sums at once.
 inline bool near_midpoint_or_tiny(double y, std::uint32_t ulps) {
-    const std::uint64_t bits = size_bits(y);
-    return near_midpoint(bits, ulps) || below_normal_range(bits);
+    return near_midpoint(size_bits(y), ulps) | below_normal_range(y);
 }
 
 // y rounded to float and held in double again: the hardware's conversion
@@ -65,8 +65,7 @@ inline bool power_of_two_or_zero(float value) {
 // 24-bit values that is inexact in double lies within 2^-29 of its larger
 // part (relative), a float, far from any midpoint; an exact one is x itself.
 inline bool net_input_step_refused(double y, bool check_midpoint) {
-    const std::uint64_t bits = size_bits(y);
-    return (check_midpoint && near_midpoint(bits, 0)) || below_normal_range(bits);
+    return (check_midpoint & near_midpoint(size_bits(y), 0)) | below_normal_range(y);
 }
 
 // ---- one step of a gradient sum ----
@@ -88,7 +87,7 @@ inline bool cancelled(double term, double y) {
 }
 
 inline bool gradient_step_refused(double term, double y) {
-    return cancelled(term, y) || near_midpoint_or_tiny(y, sum_window_ulps);
+    return cancelled(term, y) | near_midpoint_or_tiny(y, sum_window_ulps);
 }
 
 // ---- one step of the error sum ----
@@ -102,7 +101,7 @@ inline bool gradient_step_refused(double term, double y) {
 inline constexpr std::uint32_t error_window_ulps = 8;
 
 inline bool error_step_refused(double y) {
-    return near_midpoint_or_tiny(y, error_window_ulps) || !(y < 0x1p126);
+    return near_midpoint_or_tiny(y, error_window_ulps) | !(y < 0x1p126);
 }
 
 // ---- the sigmoid ----

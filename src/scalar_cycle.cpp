@@ -64,14 +64,14 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
         const double activation = static_cast<double>(a);
         const bool check = !power_of_two_or_zero(a);
         const double *weights = scratch.weights[j];
-        bool refused = false;
+        unsigned refused = 0;
         for (int n = 0; n < count; ++n) {
             const double y = activation * weights[n] + sums[n];
-            refused |= net_input_step_refused(y, check);
+            refused |= static_cast<unsigned>(net_input_step_refused(y, check));
             next[n] = y;
         }
         for (int n = 0; n < count; ++n) {
-            if (!refused || !net_input_step_refused(next[n], check)) {
+            if (refused == 0 || !net_input_step_refused(next[n], check)) {
                 sums[n] = float_held(next[n]);
                 continue;
             }
@@ -185,14 +185,14 @@ template <typename Exact>
 void row_of_steps(double p, const double *x, double *sums, int count, Exact exact,
                   fallback_tally &tally) {
     double *next = scratch.next;
-    bool refused = false;
+    unsigned refused = 0; // an unsigned, not a bool, so that the loop can be vectorized
     for (int n = 0; n < count; ++n) {
         const double term = p * x[n];
         const double y = term + sums[n];
-        refused |= gradient_step_refused(term, y);
+        refused |= static_cast<unsigned>(gradient_step_refused(term, y));
         next[n] = y;
     }
-    if (!refused) {
+    if (refused == 0) {
         for (int n = 0; n < count; ++n) {
             sums[n] = float_held(next[n]);
         }

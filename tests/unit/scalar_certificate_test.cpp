@@ -69,7 +69,7 @@ TEST(ScalarCertificate, RefusesExactlyTheWindowAroundMidpointsAndTinySums) {
                  {0x1p-1074, true},
                  {1.0, false}};
     for (const auto &c : range) {
-        EXPECT_EQ(below_normal_range(size_bits(c.y)), c.tiny) << std::hexfloat << c.y;
+        EXPECT_EQ(below_normal_range(c.y), c.tiny) << std::hexfloat << c.y;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(ScalarCertificate, GradientStepsRoundLikeTheExtendedSum) {
             ASSERT_EQ(rounded, expected)
                 << std::hexfloat << "sum " << sum << ", p " << p << ", x " << x;
         }
-        wrong_without_window += !cancelled(term, y) && !below_normal_range(size_bits(y)) &&
+        wrong_without_window += !cancelled(term, y) && !below_normal_range(y) &&
                                 rounded != expected;
         wrong_without_cancellation +=
             !near_midpoint_or_tiny(y, sum_window_ulps) && rounded != expected;
