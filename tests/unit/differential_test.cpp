@@ -304,6 +304,9 @@ bool software_format() {
 // scalar certified cycle is taken where extended is the software format and
 // there is no vector cycle; KERNO_NO_VECTOR=1 refuses both.
 TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the death test runs the binary again, which fails under qemu-user";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -321,6 +324,16 @@ TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
                           : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// In this process, as the environment left it: the cycle a run takes here.
+TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
+    const char *refusal = std::getenv("KERNO_NO_VECTOR");
+    if (refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0') {
+        GTEST_SKIP() << "KERNO_NO_VECTOR is set";
+    }
+    EXPECT_EQ(vector_cycle_in_use(), vector_cycle_supported());
+    EXPECT_EQ(scalar_cycle_in_use(), !vector_cycle_supported() && software_format());
 }
 
 } // namespace
