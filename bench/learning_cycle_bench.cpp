@@ -141,18 +141,19 @@ void print_exact_steps(const char *name, void (*set_up)(), float (*cycle)(fallba
     for (int n = 0; n < cycles; ++n) {
         cycle(&tally);
     }
-    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f %9.3f\n", name,
+    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", name,
                 static_cast<double>(tally.gradient_steps) / cycles,
                 static_cast<double>(tally.sigmoids) / cycles,
                 static_cast<double>(tally.net_input_steps) / cycles,
                 static_cast<double>(tally.error_steps) / cycles,
+                static_cast<double>(tally.update_steps) / cycles,
                 static_cast<double>(tally.engine_cycles) / cycles);
 }
 
 void print_exact_steps_of(const char *title, float (*cycle)(fallback_tally *)) {
     std::printf("\nExact steps of the %s per cycle, over 1000 cycles\n", title);
-    std::printf("%-18s %9s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid", "net input",
-                "error", "engine");
+    std::printf("%-18s %9s %9s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid",
+                "net input", "error", "update", "engine");
     for (const auto &net : networks) {
         print_exact_steps(net.name, net.set_up, cycle);
     }

@@ -27,6 +27,13 @@ float add_hidden_to_output_term(float sum, int train_eg, int output_node, int hi
 // One term added to the running sum of the error: (out - target)^2.
 float add_error_term(float sum, float out, float target);
 
+// The change of one weight: gradient * learn_rate plus the previous change *
+// momentum.
+float weight_change(float gradient, float previous_change);
+
+// A weight moved by its change: weight - change.
+float moved_weight(float weight, float change);
+
 // One batch update of both weight blocks from their running gradient sums
 // (before the negation), indexed like w: every change is formed before any
 // weight moves.

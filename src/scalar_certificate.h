@@ -104,6 +104,19 @@ inline bool error_step_refused(double y) {
     return near_midpoint_or_tiny(y, error_window_ulps) | !(y < 0x1p126);
 }
 
+// ---- one step of the update ----
+//
+// A weight's change g r + c m (gradient, learning rate, previous change and
+// momentum, all floats) and its move w - d (weight and change, floats): each
+// sums exact parts (a product of two floats has at most 48 bits, exact in
+// double and in the extended format) and is rounded once, y = RN53(x) where
+// the engine has RN64(x). As for a net input, both give the float of x
+// unless y is a float midpoint (window 0). Tiny results, 2^126 and more,
+// infinities and NaN are refused.
+inline bool update_step_refused(double y) {
+    return near_midpoint_or_tiny(y, 0) | !(std::fabs(y) < 0x1p126);
+}
+
 // ---- the sigmoid ----
 //
 // The engine's sigmoid is float(Q), Q = 1 / (1 + e) in the extended format

@@ -1,5 +1,5 @@
-// The scalar certified learning cycle: forward sums, sigmoid, gradient sums
-// and the error in double, each float rounding certified by a bound stated
+// The scalar certified learning cycle: forward sums, sigmoid, gradient sums,
+// the update and the error in double, each float rounding certified by a bound stated
 // beside the code that relies on it; a step the bound cannot decide is taken
 // by exact_steps. No fused multiply-add anywhere (-ffp-contract=off keeps
 // the compiler from making one), so it serves machines without one.
@@ -283,6 +283,40 @@ float certified_error(const shape &s, fallback_tally &tally) {
     return canonical(static_cast<float>(sum));
 }
 
+// =============================================================== the update
+//
+// Each weight's change from its gradient (the negated sum) and its previous
+// change, then the weight moved by it; the change is kept as the next
+// momentum term. Every weight's values are its own, so taking the change and
+// the move together changes nothing. A refused step is the engine's own, its
+// NaN made canonical as the engine's store makes it.
+
+void update_block(int first_from, int from_count, int first_to, int to_count,
+                  fallback_tally &tally) {
+    for (int m = first_from; m < first_from + from_count; ++m) {
+        for (int n = first_to; n < first_to + to_count; ++n) {
+            const float gradient = -work.sums[m][n];
+            const float previous = old_weight_diff[m][n];
+            const double change_sum =
+                static_cast<double>(gradient) * static_cast<double>(learn_rate) +
+                static_cast<double>(previous) * static_cast<double>(momentum);
+            float change = static_cast<float>(change_sum);
+            if (update_step_refused(change_sum)) {
+                change = canonical(exact_steps::weight_change(gradient, previous));
+                ++tally.update_steps;
+            }
+            const double moved = static_cast<double>(w[m][n]) - static_cast<double>(change);
+            float weight = static_cast<float>(moved);
+            if (update_step_refused(moved)) {
+                weight = canonical(exact_steps::moved_weight(w[m][n], change));
+                ++tally.update_steps;
+            }
+            w[m][n] = weight;
+            old_weight_diff[m][n] = change;
+        }
+    }
+}
+
 // ================================================================ the cycle
 
 bool all_finite(const float (*rows)[node_slots], int first_row, int row_count, int first_column,
@@ -335,7 +369,8 @@ float scalar_learning_cycle(fallback_tally *tally) {
     if (gradient_factors(s)) {
         input_to_hidden(s, counts);
         hidden_to_output(s, counts);
-        exact_steps::apply_gradient_sums(work.sums);
+        update_block(s.first_input, s.inputs, s.first_hidden, s.hidden, counts);
+        update_block(s.first_hidden, s.hidden, s.first_output, s.outputs, counts);
     } else {
         ++counts.engine_cycles;
         alterweight();

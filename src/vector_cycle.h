@@ -13,6 +13,7 @@ struct fallback_tally {
     long net_input_steps = 0; // single terms of a net input, redone
     long gradient_steps = 0;  // single terms of a gradient sum, redone
     long error_steps = 0;     // single terms of the error sum, redone (scalar cycle only)
+    long update_steps = 0;    // weight changes and moves, redone (scalar cycle only)
     long engine_cycles = 0;   // whole cycles left to the engine (non-finite values, huge sums)
 };
 

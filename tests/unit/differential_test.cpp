@@ -284,9 +284,9 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
         }
         if (path.certified) {
             std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, "
-                        "%ld error steps, %ld engine cycles\n",
+                        "%ld error steps, %ld update steps, %ld engine cycles\n",
                         path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
-                        tally.error_steps, tally.engine_cycles);
+                        tally.error_steps, tally.update_steps, tally.engine_cycles);
             EXPECT_GT(tally.sigmoids, 0);
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "network_state.h"
 #include "scalar_cycle.h"
@@ -159,6 +160,54 @@ TEST(ScalarCertificate, NetInputStepsRoundLikeTheExtendedSum) {
     }
     EXPECT_GT(passed, 50000);
     EXPECT_GT(wrong_without_midpoint_test, 0);
+}
+
+// Weight changes g r + c m a few units of the double from a float midpoint
+// (c m, then g r = the gap to the midpoint rounded to float and moved by a
+// few units), exact midpoints included, and weight moves w - d: a certified
+// step gives the float of the extended sum.
+TEST(ScalarCertificate, UpdateStepsRoundLikeTheExtendedSum) {
+    std::mt19937 generator(11);
+    auto random_float = [&](int exponents) {
+        const auto mantissa = static_cast<int>(generator() % (1u << 23)) + (1 << 23);
+        return std::ldexp(static_cast<float>(mantissa),
+                          static_cast<int>(generator() % static_cast<unsigned>(exponents)) - 23 -
+                              exponents / 2);
+    };
+    long passed = 0, refused = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        const float previous = random_float(20);
+        const double product = static_cast<double>(previous) * static_cast<double>(momentum);
+        const double gap = midpoint_above(static_cast<float>(product)) - product;
+        std::uint32_t bits;
+        const auto gradient_guess = static_cast<float>(gap / static_cast<double>(learn_rate));
+        std::memcpy(&bits, &gradient_guess, sizeof bits);
+        bits += static_cast<std::uint32_t>(static_cast<int>(generator() % 9) - 4);
+        float gradient;
+        std::memcpy(&gradient, &bits, sizeof gradient);
+        const double change =
+            static_cast<double>(gradient) * static_cast<double>(learn_rate) + product;
+        const auto expected_change = static_cast<float>(
+            static_cast<extended>(gradient) * static_cast<extended>(learn_rate) +
+            static_cast<extended>(previous) * static_cast<extended>(momentum));
+        const float weight = random_float(40) * (trial % 2 == 0 ? 1.0f : -1.0f);
+        const double moved = static_cast<double>(weight) - static_cast<double>(previous);
+        const auto expected_move =
+            static_cast<float>(static_cast<extended>(weight) - static_cast<extended>(previous));
+        for (const auto &[y, expected] : {std::pair{change, expected_change},
+                                          std::pair{moved, expected_move}}) {
+            if (update_step_refused(y)) {
+                ++refused;
+                continue;
+            }
+            ++passed;
+            ASSERT_EQ(static_cast<float>(y), expected)
+                << std::hexfloat << "gradient " << gradient << ", previous " << previous
+                << ", weight " << weight;
+        }
+    }
+    EXPECT_GT(passed, 200000);
+    EXPECT_GT(refused, 0); // the exact midpoints
 }
 
 // One float in 4093, NaNs included, through the certified sigmoid (with its
