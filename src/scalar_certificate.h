@@ -31,16 +31,24 @@ inline bool near_midpoint(std::uint64_t bits, std::uint32_t ulps) {
     return ((static_cast<std::uint32_t>(bits) + (1u << 28) + ulps) & 0x1FFFFFFFu) <= 2 * ulps;
 }
 
+// The tests are combined by either and both rather than || and &&: no
+// branch, so that the compiler can test several sums at once.
+inline bool either(bool a, bool b) {
+    return (static_cast<unsigned>(a) | static_cast<unsigned>(b)) != 0;
+}
+
+inline bool both(bool a, bool b) {
+    return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
+}
+
 // 0 < |y| < 2^-126.
 inline bool below_normal_range(double y) {
     const double size = std::fabs(y);
-    return (size < 0x1p-126) & (size != 0.0);
+    return both(size < 0x1p-126, size != 0.0);
 }
 
-// The tests below combine with | rather than ||: no branch, so that the
-// compiler can test several sums at once.
 inline bool near_midpoint_or_tiny(double y, std::uint32_t ulps) {
-    return near_midpoint(size_bits(y), ulps) | below_normal_range(y);
+    return either(near_midpoint(size_bits(y), ulps), below_normal_range(y));
 }
 
 // y rounded to float and held in double again: the hardware's conversion
@@ -65,7 +73,8 @@ inline bool power_of_two_or_zero(float value) {
 // 24-bit values that is inexact in double lies within 2^-29 of its larger
 // part (relative), a float, far from any midpoint; an exact one is x itself.
 inline bool net_input_step_refused(double y, bool check_midpoint) {
-    return (check_midpoint & near_midpoint(size_bits(y), 0)) | below_normal_range(y);
+    const bool midpoint = near_midpoint(size_bits(y), 0);
+    return either(both(check_midpoint, midpoint), below_normal_range(y));
 }
 
 // ---- one step of a gradient sum ----
@@ -87,7 +96,7 @@ inline bool cancelled(double term, double y) {
 }
 
 inline bool gradient_step_refused(double term, double y) {
-    return cancelled(term, y) | near_midpoint_or_tiny(y, sum_window_ulps);
+    return either(cancelled(term, y), near_midpoint_or_tiny(y, sum_window_ulps));
 }
 
 // ---- one step of the error sum ----
@@ -101,7 +110,7 @@ inline bool gradient_step_refused(double term, double y) {
 inline constexpr std::uint32_t error_window_ulps = 8;
 
 inline bool error_step_refused(double y) {
-    return near_midpoint_or_tiny(y, error_window_ulps) | !(y < 0x1p126);
+    return either(near_midpoint_or_tiny(y, error_window_ulps), !(y < 0x1p126));
 }
 
 // ---- one step of the update ----
@@ -114,7 +123,7 @@ inline bool error_step_refused(double y) {
 // unless y is a float midpoint (window 0). Tiny results, 2^126 and more,
 // infinities and NaN are refused.
 inline bool update_step_refused(double y) {
-    return near_midpoint_or_tiny(y, 0) | !(std::fabs(y) < 0x1p126);
+    return either(near_midpoint_or_tiny(y, 0), !(std::fabs(y) < 0x1p126));
 }
 
 // ---- the sigmoid ----
