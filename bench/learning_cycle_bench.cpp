@@ -1,7 +1,8 @@
 // CPU time of one learning cycle (forward pass, update, error) of the engine,
-// of the vector cycle and of the literal reference, side by side, on the
-// heaviest network the program admits and on the demonstration network; then
-// the ratios, and the vector cycle's exact steps per cycle over a run. Built
+// of the vector cycle, of the scalar certified cycle and of the literal
+// reference, side by side, on the heaviest network the program admits and on
+// the demonstration network; then the ratios, and the certified cycles' exact
+// steps per cycle over a run. Built
 // once with the x87 format and once with the software one (make bench).
 // Every iteration starts from the same saved state, so all do the same work.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "literal_learning.h"
 #include "network_state.h"
 #include "platform.h"
+#include "scalar_cycle.h"
 #include "starting_weights.h"
 #include "training_loop.h"
 #include "vector_cycle.h"
@@ -127,20 +129,35 @@ float vector_cycle() {
     return vector_learning_cycle();
 }
 
-// Exact steps per cycle of the vector cycle over 1000 consecutive cycles
+float scalar_cycle() {
+    return scalar_learning_cycle();
+}
+
+// Exact steps per cycle of a certified cycle over 1000 consecutive cycles
 // from the network's starting state (a run, not the same cycle repeated).
-void print_exact_steps(const char *name, void (*set_up)()) {
+void print_exact_steps(const char *name, void (*set_up)(), float (*cycle)(fallback_tally *)) {
     constexpr int cycles = 1000;
     set_up();
     fallback_tally tally;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        vector_learning_cycle(&tally);
+    for (int n = 0; n < cycles; ++n) {
+        cycle(&tally);
     }
-    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f\n", name,
+    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", name,
                 static_cast<double>(tally.gradient_steps) / cycles,
                 static_cast<double>(tally.sigmoids) / cycles,
                 static_cast<double>(tally.net_input_steps) / cycles,
+                static_cast<double>(tally.error_steps) / cycles,
+                static_cast<double>(tally.update_steps) / cycles,
                 static_cast<double>(tally.engine_cycles) / cycles);
+}
+
+void print_exact_steps_of(const char *title, float (*cycle)(fallback_tally *)) {
+    std::printf("\nExact steps of the %s per cycle, over 1000 cycles\n", title);
+    std::printf("%-18s %9s %9s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid",
+                "net input", "error", "update", "engine");
+    for (const auto &net : networks) {
+        print_exact_steps(net.name, net.set_up, cycle);
+    }
 }
 
 } // namespace
@@ -153,6 +170,7 @@ int main(int argc, char **argv) {
             float (*cycle)();
         } paths[] = {{"engine/", engine_learning_cycle},
                      {"vector/", vector_cycle},
+                     {"scalar/", scalar_cycle},
                      {"reference/", reference::learning_cycle}};
         for (const auto &path : paths) {
             if (path.cycle == vector_cycle && !with_vector) {
@@ -172,25 +190,26 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time per cycle (us) and the reference's time over each\n");
-    std::printf("%-18s %10s %10s %10s %8s %8s\n", "network", "engine", "vector", "reference",
-                "engine", "vector");
+    std::printf("\nCPU time per cycle (us), the reference's time over each, and the\n"
+                "scalar certified cycle's over the engine's\n");
+    std::printf("%-18s %9s %9s %9s %9s %8s %8s %8s %8s\n", "network", "engine", "vector", "scalar",
+                "reference", "engine", "vector", "scalar", "scal/eng");
     for (const auto &net : networks) {
         const double engine = reporter.cpu_ns[std::string("engine/") + net.name];
         const double vector = reporter.cpu_ns[std::string("vector/") + net.name];
+        const double scalar = reporter.cpu_ns[std::string("scalar/") + net.name];
         const double literal = reporter.cpu_ns[std::string("reference/") + net.name];
+        auto over = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         if (engine > 0 && literal > 0) {
-            std::printf("%-18s %10.1f %10.1f %10.1f %7.2fx %7.2fx\n", net.name, engine, vector,
-                        literal, literal / engine, vector > 0 ? literal / vector : 0.0);
+            std::printf("%-18s %9.1f %9.1f %9.1f %9.1f %7.2fx %7.2fx %7.2fx %7.2fx\n", net.name,
+                        engine, vector, scalar, literal, over(literal, engine),
+                        over(literal, vector), over(literal, scalar), over(scalar, engine));
         }
     }
     if (with_vector) {
-        std::printf("\nExact steps of the vector cycle per cycle, over 1000 cycles\n");
-        std::printf("%-18s %9s %9s %9s %9s\n", "network", "gradient", "sigmoid", "net input",
-                    "engine");
-        for (const auto &net : networks) {
-            print_exact_steps(net.name, net.set_up);
-        }
+        print_exact_steps_of("vector cycle",
+                             [](fallback_tally *tally) { return vector_learning_cycle(tally); });
     }
+    print_exact_steps_of("scalar certified cycle", scalar_learning_cycle);
     return 0;
 }

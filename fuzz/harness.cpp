@@ -17,6 +17,7 @@
 #include "literal_learning.h"
 #include "network_state.h"
 #include "output_report.h"
+#include "scalar_cycle.h"
 #include "training_loop.h"
 #include "vector_cycle.h"
 #include "weights_file.h"
@@ -144,9 +145,6 @@ constexpr int vector_cycles = 3;
 } // namespace
 
 void vector_cycle(const std::uint8_t *data, std::size_t size) {
-    if (!vector_cycle_supported()) {
-        return;
-    }
     reset_network_state();
     byte_source bytes(data, size);
     int sizes[3];
@@ -187,14 +185,31 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
             weight = bytes.value(raw, scale);
         }
     }
-    for (const gradient_lanes lanes : {gradient_lanes::inputs, gradient_lanes::hidden_nodes}) {
+    // The scalar certified cycle on every machine; the vector cycle in each
+    // lane layout where the CPU has it.
+    const struct {
+        bool needs_vector_cpu;
+        float (*cycle)(fallback_tally *tally);
+    } paths[] = {
+        {false, [](fallback_tally *tally) { return scalar_learning_cycle(tally); }},
+        {true,
+         [](fallback_tally *tally) { return vector_learning_cycle(tally, gradient_lanes::inputs); }},
+        {true,
+         [](fallback_tally *tally) {
+             return vector_learning_cycle(tally, gradient_lanes::hidden_nodes);
+         }},
+    };
+    for (const auto &path : paths) {
+        if (path.needs_vector_cpu && !vector_cycle_supported()) {
+            continue;
+        }
         const network_state_copy start_state = copy_state(0.0f);
         for (int cycle = 0; cycle < vector_cycles; ++cycle) {
             const network_state_copy before = copy_state(0.0f);
             const network_state_copy literal = copy_state(reference::learning_cycle());
             restore_state(before);
             fallback_tally tally;
-            const network_state_copy tried = copy_state(vector_learning_cycle(&tally, lanes));
+            const network_state_copy tried = copy_state(path.cycle(&tally));
             // A cycle left to the engine is the engine's differential test's
             // business (in clang builds the engine and the reference may
             // disagree on the sign of a NaN); the fuzzed networks stop there.

@@ -1,4 +1,4 @@
-// libFuzzer entry point for the vector cycle against the reference (see harness.h).
+// libFuzzer entry point for the certified cycles against the reference (see harness.h).
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

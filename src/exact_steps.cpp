@@ -41,14 +41,21 @@ float add_hidden_to_output_term(float sum, int train_eg, int output_node, int hi
     return static_cast<float>(slope * wide(h[train_eg][hidden_node]) * difference + wide(sum));
 }
 
-namespace {
+float add_error_term(float sum, float out, float target) {
+    const extended difference = wide(out) - wide(target);
+    return static_cast<float>(difference * difference + wide(sum));
+}
 
-// The engine's change of one weight: gradient * learn_rate plus the previous
-// change * momentum, rounded to float.
 float weight_change(float gradient, float previous_change) {
     return static_cast<float>(wide(gradient) * wide(learn_rate) +
                               wide(previous_change) * wide(momentum));
 }
+
+float moved_weight(float weight, float change) {
+    return static_cast<float>(wide(weight) - wide(change));
+}
+
+namespace {
 
 void change_block(const float (*sums)[node_slots], float (*weight_diff)[node_slots], int first_from,
                   int last_from, int first_to, int last_to) {
@@ -64,7 +71,7 @@ void move_block(const float (*weight_diff)[node_slots], int first_from, int last
                 int last_to) {
     for (int j = first_from; j <= last_from; ++j) {
         for (int k = first_to; k <= last_to; ++k) {
-            w[j][k] = static_cast<float>(wide(w[j][k]) - wide(weight_diff[j][k]));
+            w[j][k] = moved_weight(w[j][k], weight_diff[j][k]);
             old_weight_diff[j][k] = weight_diff[j][k];
         }
     }

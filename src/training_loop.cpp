@@ -4,11 +4,13 @@
 #include "training_loop.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "backprop.h"
 #include "console.h"
 #include "forward_pass.h"
 #include "network_state.h"
+#include "scalar_cycle.h"
 #include "vector_cycle.h"
 
 namespace kerno {
@@ -34,8 +36,9 @@ float engine_learning_cycle() {
 }
 
 // The vector cycle is compiled for x86-64 with AVX2 and FMA; this unit is
-// not, so the check runs here. KERNO_NO_VECTOR=1 keeps the engine's cycle
-// (to compare the two, or on a CPU that misreports its features).
+// not, so the check runs here. KERNO_NO_VECTOR=1 keeps the engine's cycle,
+// refusing the vector and the scalar certified cycle alike (to compare them
+// with it, or on a CPU that misreports its features).
 bool vector_cycle_supported() {
 #if defined(__x86_64__)
     static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -45,12 +48,28 @@ bool vector_cycle_supported() {
 #endif
 }
 
-bool vector_cycle_in_use() {
-    static const bool in_use = [] {
+namespace {
+
+bool certified_cycles_refused() {
+    static const bool refused = [] {
         const char *refusal = std::getenv("KERNO_NO_VECTOR");
-        const bool refused = refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
-        return !refused && vector_cycle_supported();
+        return refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
     }();
+    return refused;
+}
+
+} // namespace
+
+bool vector_cycle_in_use() {
+    static const bool in_use = !certified_cycles_refused() && vector_cycle_supported();
+    return in_use;
+}
+
+// The engine's own cycle is fast where extended is the x87 format; the
+// software format makes each of its roundings a function call.
+bool scalar_cycle_in_use() {
+    static const bool in_use = !certified_cycles_refused() && !vector_cycle_supported() &&
+                               !std::is_same_v<extended, long double>;
     return in_use;
 }
 
@@ -72,6 +91,9 @@ float learning_cycle() {
         return vector_learning_cycle();
     }
 #endif
+    if (scalar_cycle_in_use()) {
+        return scalar_learning_cycle();
+    }
     return engine_learning_cycle();
 }
 

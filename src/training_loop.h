@@ -12,15 +12,18 @@ void train_phase();
 
 // One learning cycle without any printing: forward pass, update, error.
 // Returns the error measured on the activations before the update. Runs the
-// vector cycle where the CPU has it (and KERNO_NO_VECTOR is not set), else
-// engine_learning_cycle; both give the same result to the bit.
+// vector cycle where the CPU has it; else, where extended is the software
+// format, the scalar certified cycle; else engine_learning_cycle. All give
+// the same result to the bit. KERNO_NO_VECTOR=1 keeps the engine's cycle.
 float learning_cycle();
 float engine_learning_cycle();
 // Whether the CPU has what the vector cycle needs (AVX2 and FMA), and whether
 // learning_cycle runs it: supported and not refused by KERNO_NO_VECTOR.
-// Each is decided once per process.
+// Likewise whether it runs the scalar certified cycle. Each is decided once
+// per process.
 bool vector_cycle_supported();
 bool vector_cycle_in_use();
+bool scalar_cycle_in_use();
 
 // The training loop without its messages: runs cycles, storing each cycle's
 // error in `error`, until the error is below stopping_error or

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "fake_platform.h"
 #include "forward_pass.h"
@@ -15,6 +16,7 @@
 #include "network_state.h"
 #include "platform.h"
 #include "run_helpers.h"
+#include "scalar_cycle.h"
 #include "starting_weights.h"
 #include "training_loop.h"
 
@@ -117,15 +119,24 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
         // Every weight it reaches becomes the one stored NaN.
         {"one NaN input", inputs::one_nan, 20, 0xab62db49a3ffd498u},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        heaviest_network(c.kind);
-        float last_error = 0.0f;
-        for (int cycle = 0; cycle < c.cycles; ++cycle) {
-            last_error = learning_cycle();
+    // The cycle this build dispatches to, and the scalar certified cycle,
+    // which is the dispatched one where there is no vector cycle.
+    const struct {
+        const char *name;
+        float (*cycle)();
+    } paths[] = {{"dispatched", learning_cycle},
+                 {"scalar certified", [] { return scalar_learning_cycle(); }}};
+    for (const auto &path : paths) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(path.name) + ": " + c.name);
+            heaviest_network(c.kind);
+            float last_error = 0.0f;
+            for (int cycle = 0; cycle < c.cycles; ++cycle) {
+                last_error = path.cycle();
+            }
+            EXPECT_EQ(digest_of_state(last_error), c.expected)
+                << std::hex << digest_of_state(last_error);
         }
-        EXPECT_EQ(digest_of_state(last_error), c.expected)
-            << std::hex << digest_of_state(last_error);
     }
 }
 

@@ -1,7 +1,8 @@
-// The engine's learning cycle, and the vector cycle in both lane layouts,
-// against the literal reference, to the bit: after every cycle w,
-// old_weight_diff, h, o and the error must be identical, on a table of shapes
-// and patterns chosen to reach every path, then on seeded random networks.
+// The engine's learning cycle, the vector cycle in both lane layouts and the
+// scalar certified cycle against the literal reference, to the bit: after
+// every cycle w, old_weight_diff, h, o and the error must be identical, on a
+// table of shapes and patterns chosen to reach every path, then on seeded
+// random networks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "fake_platform.h"
 #include "generator.h"
@@ -17,6 +19,7 @@
 #include "network_state.h"
 #include "platform.h"
 #include "training_loop.h"
+#include "scalar_cycle.h"
 #include "vector_cycle.h"
 
 namespace kerno {
@@ -157,19 +160,23 @@ void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f)
     }
 }
 
-// One way of running a cycle, against which the reference is run.
+// One way of running a cycle, against which the reference is run; a
+// certified one counts its exact steps.
 struct cycle_path {
     const char *name;
     bool needs_vector_cpu;
+    bool certified;
     float (*cycle)(fallback_tally &tally);
 };
 
 const cycle_path paths[] = {
-    {"dispatched", false, [](fallback_tally &) { return learning_cycle(); }},
-    {"engine", false, [](fallback_tally &) { return engine_learning_cycle(); }},
-    {"vector, lanes = inputs", true,
+    {"dispatched", false, false, [](fallback_tally &) { return learning_cycle(); }},
+    {"engine", false, false, [](fallback_tally &) { return engine_learning_cycle(); }},
+    {"scalar certified", false, true,
+     [](fallback_tally &tally) { return scalar_learning_cycle(&tally); }},
+    {"vector, lanes = inputs", true, true,
      [](fallback_tally &tally) { return vector_learning_cycle(&tally, gradient_lanes::inputs); }},
-    {"vector, lanes = hidden nodes", true,
+    {"vector, lanes = hidden nodes", true, true,
      [](fallback_tally &tally) {
          return vector_learning_cycle(&tally, gradient_lanes::hidden_nodes);
      }},
@@ -275,11 +282,11 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             set_up(net, seed, scale);
             ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
-        if (path.needs_vector_cpu) {
+        if (path.certified) {
             std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, "
-                        "%ld engine cycles\n",
+                        "%ld error steps, %ld update steps, %ld engine cycles\n",
                         path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
-                        tally.engine_cycles);
+                        tally.error_steps, tally.update_steps, tally.engine_cycles);
             EXPECT_GT(tally.sigmoids, 0);
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
@@ -288,25 +295,45 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
     }
 }
 
+bool software_format() {
+    return !std::is_same_v<extended, long double>;
+}
+
 // learning_cycle decides once per process; each case runs in a fresh
-// process (the thread-safe death-test style re-executes the binary).
+// process (the thread-safe death-test style re-executes the binary). The
+// scalar certified cycle is taken where extended is the software format and
+// there is no vector cycle; KERNO_NO_VECTOR=1 refuses both.
 TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
 #if !defined(__x86_64__)
-    GTEST_SKIP() << "no vector cycle is built for this machine";
+    GTEST_SKIP() << "the death test runs the binary again, which fails under qemu-user";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("KERNO_NO_VECTOR", "1", 1);
-            std::exit(vector_cycle_in_use() ? 1 : 0);
+            std::exit(vector_cycle_in_use() || scalar_cycle_in_use() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             unsetenv("KERNO_NO_VECTOR");
-            std::exit(vector_cycle_in_use() == vector_cycle_supported() ? 0 : 1);
+            const bool scalar_expected = !vector_cycle_supported() && software_format();
+            std::exit(vector_cycle_in_use() == vector_cycle_supported() &&
+                              scalar_cycle_in_use() == scalar_expected
+                          ? 0
+                          : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// In this process, as the environment left it: the cycle a run takes here.
+TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
+    const char *refusal = std::getenv("KERNO_NO_VECTOR");
+    if (refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0') {
+        GTEST_SKIP() << "KERNO_NO_VECTOR is set";
+    }
+    EXPECT_EQ(vector_cycle_in_use(), vector_cycle_supported());
+    EXPECT_EQ(scalar_cycle_in_use(), !vector_cycle_supported() && software_format());
 }
 
 } // namespace

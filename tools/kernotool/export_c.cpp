@@ -132,7 +132,10 @@ std::string export_c_header(const std::string &definition_name, const std::strin
         " * " + prefix + "_network_outputs() computes the outputs exactly as the program does:\n";
     text += " * every product and sum in long double, each running sum rounded to float after\n";
     text += " * every term, exp in double. Compile with -ffp-contract=off (GCC's default in\n";
-    text += " * the gnu dialects fuses multiply-adds) and link with -lm. */\n";
+    text += " * the gnu dialects fuses multiply-adds) and link with -lm. Exact only where\n";
+    text += " * long double is the x87 80-bit format (x86 and x86-64 with GCC or Clang);\n";
+    text += " * elsewhere (ARM64, MSVC, WebAssembly) it is another format and the last bit\n";
+    text += " * of an output can differ from the program's. */\n";
     std::string body;
     body += "#define KERNO_INPUTS " + std::to_string(inputs) + "\n";
     body += "#define KERNO_HIDDEN " + std::to_string(hidden) + "\n";
