@@ -119,14 +119,21 @@ async function runCase(browser, server, testCase) {
   check(await page.evaluate(() => document.activeElement.id) === 'answer', 'the answer field has the focus');
   const answers = testCase.answers ||
     fs.readFileSync(path.join(caseDir, 'stdin'), 'latin1').split(/\s+/).filter((w) => w !== '');
-  for (const answer of answers) {
-    await page.keyboard.type(answer);
-    await page.keyboard.press('Enter');
-  }
+  const typeAnswers = async (some) => {
+    for (const answer of some) {
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+    }
+  };
   if (testCase.live) {
-    // Drawn as it trains, while the page goes on answering.
+    // Drawn as it trains, while the page goes on answering; the answers to
+    // the questions after training are typed ahead meanwhile.
+    await typeAnswers(answers.slice(0, 3));
     await page.waitForFunction(() => document.querySelectorAll('#curve circle.point').length > 0 &&
       document.getElementById('run-status').textContent === 'running', { timeout: 60000 });
+    await typeAnswers(answers.slice(3));
+  } else {
+    await typeAnswers(answers);
   }
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('The run'),
     { timeout: 120000 });
@@ -137,6 +144,15 @@ async function runCase(browser, server, testCase) {
   const consoleText = await page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
   check(consoleText === expectedOut, 'the console text is the native transcript\'s\n--- expected\n' +
     expectedOut + '\n--- page\n' + consoleText);
+  // Typed ahead (while it trains, or before the banner): each answer is shown
+  // where the program reads it, after its prompt, which ends in a space.
+  const typed = await page.$$eval('#console span.typed:not(.waiting)', (spans) => spans.map((span) => {
+    const before = span.previousElementSibling;
+    const placed = before !== null && before.classList.contains('out') && before.textContent.endsWith(' ');
+    return { text: span.textContent, placed };
+  }));
+  check(typed.every((t) => t.placed) && typed.map((t) => t.text).join('').startsWith(answers[0] + '\n'),
+    'typed answers shown after their prompts: ' + JSON.stringify(typed));
   const status = Number(fs.readFileSync(path.join(caseDir, 'expected.status'), 'latin1'));
   const statusText = await page.$eval('#run-status', (e) => e.textContent);
   check(status === 0 ? statusText === 'The run ended normally.' : statusText.includes(`exit status ${status})`),

@@ -86,19 +86,39 @@ function fileSaved(name, bytes) {
 
 // ---- the console ----
 
+// Typed text the program has not read yet stays last on the console, marked
+// as waiting; each part moves into place as the program reads it (an 'echo'
+// from the worker), so that an answer shows after the prompt that reads it.
+const waitingTyped = document.createElement('span');
+waitingTyped.className = 'typed waiting';
+waitingTyped.title = 'typed, not read by the program yet';
+let inputEnded = false;
+
 function appendConsole(text, kind) {
-  const span = document.createElement('span');
-  span.className = kind;
-  span.textContent = text;
-  consolePane.append(span);
+  const last = waitingTyped.previousSibling;
+  if (kind === 'typed' && last !== null && last.className === kind) {
+    last.textContent += text;
+  } else {
+    const span = document.createElement('span');
+    span.className = kind;
+    span.textContent = text;
+    consolePane.insertBefore(span, waitingTyped);
+  }
   consolePane.scrollTop = consolePane.scrollHeight;
+}
+
+function typedWasRead(text) {
+  if (text === '') return; // part of a character
+  appendConsole(text, 'typed');
+  waitingTyped.textContent = waitingTyped.textContent.slice(text.length);
 }
 
 answerForm.addEventListener('submit', (event) => {
   event.preventDefault();
-  if (!worker) return;
+  if (!worker || inputEnded) return;
   const text = answer.value + '\n';
-  appendConsole(text, 'typed');
+  waitingTyped.textContent += text;
+  consolePane.scrollTop = consolePane.scrollHeight;
   worker.postMessage({ type: 'input', text });
   answer.value = '';
 });
@@ -109,9 +129,11 @@ answer.addEventListener('keydown', (event) => {
     endInput();
   }
 });
+// After the end of the input nothing more is typed in this run.
 function endInput() {
-  if (!worker) return;
-  appendConsole('^D\n', 'typed');
+  if (!worker || inputEnded) return;
+  inputEnded = true;
+  waitingTyped.textContent += '^D\n';
   worker.postMessage({ type: 'end-input' });
 }
 
@@ -203,7 +225,9 @@ let worker = null;
 
 function startRun() {
   if (worker) worker.terminate();
-  consolePane.replaceChildren();
+  waitingTyped.textContent = '';
+  consolePane.replaceChildren(waitingTyped);
+  inputEnded = false;
   curvePoints = [];
   lineSoFar = '';
   completedAt = null;
@@ -217,6 +241,8 @@ function startRun() {
     if (message.type === 'output') {
       appendConsole(message.text, 'out');
       readProgressLines(message.text);
+    } else if (message.type === 'echo') {
+      typedWasRead(message.text);
     } else if (message.type === 'saved') {
       fileSaved(message.name, message.bytes);
     } else if (message.type === 'picture') {
@@ -229,6 +255,7 @@ function startRun() {
         : `The run ended with an error (exit status ${message.status}).`;
       worker.terminate();
       worker = null;
+      waitingTyped.textContent = ''; // never read: the run is over
       document.getElementById('restart').focus();
     } else if (message.type === 'failed') {
       runStatus.textContent = 'The engine failed to start: ' + message.text;
