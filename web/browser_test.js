@@ -94,8 +94,7 @@ async function runCase(browser, server, testCase) {
                                    : 'file://' + path.join(pageDir, 'index.html'));
   const argsFile = path.join(caseDir, 'args');
   if (fs.existsSync(argsFile) && fs.readFileSync(argsFile, 'latin1').trim() === 'beginner') {
-    await page.click('#beginner');
-    await page.click('#restart');
+    await page.click('#beginner'); // ticking it starts a run in beginner mode
   }
 
   if (testCase.picked.length > 0) {

@@ -267,4 +267,6 @@ function startRun() {
 }
 
 document.getElementById('restart').addEventListener('click', startRun);
+// Beginner mode changes what the program says from its first prompt on.
+document.getElementById('beginner').addEventListener('change', startRun);
 startRun();
