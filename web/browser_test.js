@@ -36,6 +36,8 @@ const cases = [
   { name: 'a mistyped file name', transcript: 'fatal_missing_definition', picked: [] },
   { name: 'a refused definition, dropped on the page', transcript: 'fatal_too_many_units',
     picked: [], dropped: ['bad.net'] },
+  { name: 'saving into a folder, which the page has not', transcript: 'fatal_save_to_missing_directory',
+    picked: ['ok.net'] },
 ];
 
 // A plain static server for the page's folder, on a free local port.
