@@ -80,6 +80,19 @@ async function waitForFile(file, seconds) {
   return false;
 }
 
+async function dropFile(page, name, bytes) {
+  await page.$eval('#drop-zone', (zone, fileName, fileBytes) => {
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([new Uint8Array(fileBytes)], fileName));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+  }, name, [...bytes]);
+}
+
+function waitForListed(page, name) {
+  return page.waitForFunction((fileName) => [...document.querySelectorAll('#file-list button')]
+    .some((b) => b.textContent === fileName), { timeout: 10000 }, name);
+}
+
 async function runCase(browser, server, testCase) {
   console.log(testCase.name + ' (' + testCase.transcript + ')');
   const caseDir = path.join(transcriptsDir, testCase.transcript);
@@ -104,18 +117,10 @@ async function runCase(browser, server, testCase) {
     await picker.uploadFile(...testCase.picked.map((name) => path.join(caseDir, 'files', name)));
   }
   for (const name of testCase.dropped || []) {
-    const bytes = [...fs.readFileSync(path.join(caseDir, 'files', name))];
-    await page.$eval('#drop-zone', (zone, fileName, fileBytes) => {
-      const dropped = new DataTransfer();
-      dropped.items.add(new File([new Uint8Array(fileBytes)], fileName));
-      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
-    }, name, bytes);
+    await dropFile(page, name, fs.readFileSync(path.join(caseDir, 'files', name)));
   }
   // A file reaches the run once the page lists it.
-  for (const name of [...testCase.picked, ...(testCase.dropped || [])]) {
-    await page.waitForFunction((fileName) => [...document.querySelectorAll('#file-list button')]
-      .some((b) => b.textContent === fileName), {}, name);
-  }
+  for (const name of [...testCase.picked, ...(testCase.dropped || [])]) await waitForListed(page, name);
   // Keyboard only: the answer field has the focus from the start.
   check(await page.evaluate(() => document.activeElement.id) === 'answer', 'the answer field has the focus');
   const answers = testCase.answers ||
@@ -227,6 +232,15 @@ async function runCase(browser, server, testCase) {
   const server = await serve(pageDir);
   try {
     for (const testCase of cases) await runCase(browser, server, testCase);
+    // The program reads a name up to a space: a browser's "trained (1).wts"
+    // for a second download is listed as a name that can be typed.
+    console.log('a dropped file whose name has spaces');
+    const page = await browser.newPage();
+    await page.goto('file://' + path.join(pageDir, 'index.html'));
+    await dropFile(page, 'trained (1).wts', Buffer.from('0.5\n'));
+    check(await waitForListed(page, 'trained_(1).wts').then(() => true, () => false),
+      'a name with a space is listed with "_"');
+    await page.close();
   } finally {
     server.close();
     await browser.close();

@@ -10,6 +10,7 @@ const answer = document.getElementById('answer');
 const runStatus = document.getElementById('run-status');
 const fileList = document.getElementById('file-list');
 const savedList = document.getElementById('saved-list');
+const fileNote = document.getElementById('file-note');
 const curveBox = document.getElementById('curve');
 const logAxis = document.getElementById('log-axis');
 const pictureBox = document.getElementById('picture');
@@ -44,10 +45,18 @@ function addFile(name, bytes) {
   showFiles();
 }
 
+// The program reads a file name up to the first space, so a picked name with
+// spaces (such as a browser's "trained (1).wts" for a second download) could
+// never be typed: it is listed with each run of spaces made one "_".
 async function addPickedFiles(list) {
+  const renamed = [];
   for (const file of list) {
-    addFile(file.name, new Uint8Array(await file.arrayBuffer()));
+    const name = file.name.replace(/\s+/g, '_');
+    if (name !== file.name) renamed.push(`"${file.name}" is listed as ${name}`);
+    addFile(name, new Uint8Array(await file.arrayBuffer()));
   }
+  fileNote.textContent = renamed.length === 0 ? ''
+    : renamed.join(', ') + ': the program reads a file name up to the first space.';
 }
 
 for (const [name, text] of Object.entries(kernoExamples)) files.set(name, latin1Bytes(text));
