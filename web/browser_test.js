@@ -208,6 +208,9 @@ async function runCase(browser, server, testCase) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
     await page.setViewport({ width: 390, height: 844 });
+    check(await page.evaluate(() => document.querySelector('#picture svg').getBoundingClientRect().width >= 800 &&
+      document.documentElement.scrollWidth <= window.innerWidth),
+      'on a phone the picture keeps its size in its own scroller, and the page does not scroll sideways');
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone-full.png'), fullPage: true });
     await page.setViewport({ width: 1024, height: 768 });
