@@ -137,6 +137,11 @@ async function runCase(browser, server, testCase) {
     await typeAnswers(answers.slice(0, 3));
     await page.waitForFunction(() => document.querySelectorAll('#curve circle.point').length > 0 &&
       document.getElementById('run-status').textContent === 'running', { timeout: 60000 });
+    // Scrolled back to the banner, the console stays there as lines come.
+    const shownLines = await page.$eval('#console', (pane) => { pane.scrollTop = 0; return pane.textContent.length; });
+    await page.waitForFunction((before) => document.getElementById('console').textContent.length > before,
+      { timeout: 60000 }, shownLines);
+    check(await page.$eval('#console', (pane) => pane.scrollTop) === 0, 'the console stays where it was scrolled');
     await typeAnswers(answers.slice(3));
   } else {
     await typeAnswers(answers);

@@ -103,7 +103,10 @@ waitingTyped.className = 'typed waiting';
 waitingTyped.title = 'typed, not read by the program yet';
 let inputEnded = false;
 
+// The console follows new text only while it is scrolled to the end, so that
+// a class can read back the start while the network trains.
 function appendConsole(text, kind) {
+  const following = consolePane.scrollHeight - consolePane.scrollTop - consolePane.clientHeight < 8;
   const last = waitingTyped.previousSibling;
   if (kind === 'typed' && last !== null && last.className === kind) {
     last.textContent += text;
@@ -113,7 +116,7 @@ function appendConsole(text, kind) {
     span.textContent = text;
     consolePane.insertBefore(span, waitingTyped);
   }
-  consolePane.scrollTop = consolePane.scrollHeight;
+  if (following) consolePane.scrollTop = consolePane.scrollHeight;
 }
 
 function typedWasRead(text) {
