@@ -36,6 +36,8 @@ const cases = [
   { name: 'a mistyped file name', transcript: 'fatal_missing_definition', picked: [] },
   { name: 'a refused definition, dropped on the page', transcript: 'fatal_too_many_units',
     picked: [], dropped: ['bad.net'] },
+  { name: 'saving into a folder, which the page has not', transcript: 'fatal_save_to_missing_directory',
+    picked: ['ok.net'] },
 ];
 
 // A plain static server for the page's folder, on a free local port.
@@ -78,6 +80,19 @@ async function waitForFile(file, seconds) {
   return false;
 }
 
+async function dropFile(page, name, bytes) {
+  await page.$eval('#drop-zone', (zone, fileName, fileBytes) => {
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([new Uint8Array(fileBytes)], fileName));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+  }, name, [...bytes]);
+}
+
+function waitForListed(page, name) {
+  return page.waitForFunction((fileName) => [...document.querySelectorAll('#file-list button')]
+    .some((b) => b.textContent === fileName), { timeout: 10000 }, name);
+}
+
 async function runCase(browser, server, testCase) {
   console.log(testCase.name + ' (' + testCase.transcript + ')');
   const caseDir = path.join(transcriptsDir, testCase.transcript);
@@ -94,8 +109,7 @@ async function runCase(browser, server, testCase) {
                                    : 'file://' + path.join(pageDir, 'index.html'));
   const argsFile = path.join(caseDir, 'args');
   if (fs.existsSync(argsFile) && fs.readFileSync(argsFile, 'latin1').trim() === 'beginner') {
-    await page.click('#beginner');
-    await page.click('#restart');
+    await page.click('#beginner'); // ticking it starts a run in beginner mode
   }
 
   if (testCase.picked.length > 0) {
@@ -103,30 +117,34 @@ async function runCase(browser, server, testCase) {
     await picker.uploadFile(...testCase.picked.map((name) => path.join(caseDir, 'files', name)));
   }
   for (const name of testCase.dropped || []) {
-    const bytes = [...fs.readFileSync(path.join(caseDir, 'files', name))];
-    await page.$eval('#drop-zone', (zone, fileName, fileBytes) => {
-      const dropped = new DataTransfer();
-      dropped.items.add(new File([new Uint8Array(fileBytes)], fileName));
-      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
-    }, name, bytes);
+    await dropFile(page, name, fs.readFileSync(path.join(caseDir, 'files', name)));
   }
   // A file reaches the run once the page lists it.
-  for (const name of [...testCase.picked, ...(testCase.dropped || [])]) {
-    await page.waitForFunction((fileName) => [...document.querySelectorAll('#file-list button')]
-      .some((b) => b.textContent === fileName), {}, name);
-  }
+  for (const name of [...testCase.picked, ...(testCase.dropped || [])]) await waitForListed(page, name);
   // Keyboard only: the answer field has the focus from the start.
   check(await page.evaluate(() => document.activeElement.id) === 'answer', 'the answer field has the focus');
   const answers = testCase.answers ||
     fs.readFileSync(path.join(caseDir, 'stdin'), 'latin1').split(/\s+/).filter((w) => w !== '');
-  for (const answer of answers) {
-    await page.keyboard.type(answer);
-    await page.keyboard.press('Enter');
-  }
+  const typeAnswers = async (some) => {
+    for (const answer of some) {
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+    }
+  };
   if (testCase.live) {
-    // Drawn as it trains, while the page goes on answering.
+    // Drawn as it trains, while the page goes on answering; the answers to
+    // the questions after training are typed ahead meanwhile.
+    await typeAnswers(answers.slice(0, 3));
     await page.waitForFunction(() => document.querySelectorAll('#curve circle.point').length > 0 &&
       document.getElementById('run-status').textContent === 'running', { timeout: 60000 });
+    // Scrolled back to the banner, the console stays there as lines come.
+    const shownLines = await page.$eval('#console', (pane) => { pane.scrollTop = 0; return pane.textContent.length; });
+    await page.waitForFunction((before) => document.getElementById('console').textContent.length > before,
+      { timeout: 60000 }, shownLines);
+    check(await page.$eval('#console', (pane) => pane.scrollTop) === 0, 'the console stays where it was scrolled');
+    await typeAnswers(answers.slice(3));
+  } else {
+    await typeAnswers(answers);
   }
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('The run'),
     { timeout: 120000 });
@@ -137,6 +155,15 @@ async function runCase(browser, server, testCase) {
   const consoleText = await page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
   check(consoleText === expectedOut, 'the console text is the native transcript\'s\n--- expected\n' +
     expectedOut + '\n--- page\n' + consoleText);
+  // Typed ahead (while it trains, or before the banner): each answer is shown
+  // where the program reads it, after its prompt, which ends in a space.
+  const typed = await page.$$eval('#console span.typed:not(.waiting)', (spans) => spans.map((span) => {
+    const before = span.previousElementSibling;
+    const placed = before !== null && before.classList.contains('out') && before.textContent.endsWith(' ');
+    return { text: span.textContent, placed };
+  }));
+  check(typed.every((t) => t.placed) && typed.map((t) => t.text).join('').startsWith(answers[0] + '\n'),
+    'typed answers shown after their prompts: ' + JSON.stringify(typed));
   const status = Number(fs.readFileSync(path.join(caseDir, 'expected.status'), 'latin1'));
   const statusText = await page.$eval('#run-status', (e) => e.textContent);
   check(status === 0 ? statusText === 'The run ended normally.' : statusText.includes(`exit status ${status})`),
@@ -186,6 +213,9 @@ async function runCase(browser, server, testCase) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
     await page.setViewport({ width: 390, height: 844 });
+    check(await page.evaluate(() => document.querySelector('#picture svg').getBoundingClientRect().width >= 800 &&
+      document.documentElement.scrollWidth <= window.innerWidth),
+      'on a phone the picture keeps its size in its own scroller, and the page does not scroll sideways');
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone-full.png'), fullPage: true });
     await page.setViewport({ width: 1024, height: 768 });
@@ -210,6 +240,15 @@ async function runCase(browser, server, testCase) {
   const server = await serve(pageDir);
   try {
     for (const testCase of cases) await runCase(browser, server, testCase);
+    // The program reads a name up to a space: a browser's "trained (1).wts"
+    // for a second download is listed as a name that can be typed.
+    console.log('a dropped file whose name has spaces');
+    const page = await browser.newPage();
+    await page.goto('file://' + path.join(pageDir, 'index.html'));
+    await dropFile(page, 'trained (1).wts', Buffer.from('0.5\n'));
+    check(await waitForListed(page, 'trained_(1).wts').then(() => true, () => false),
+      'a name with a space is listed with "_"');
+    await page.close();
   } finally {
     server.close();
     await browser.close();

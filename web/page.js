@@ -10,6 +10,7 @@ const answer = document.getElementById('answer');
 const runStatus = document.getElementById('run-status');
 const fileList = document.getElementById('file-list');
 const savedList = document.getElementById('saved-list');
+const fileNote = document.getElementById('file-note');
 const curveBox = document.getElementById('curve');
 const logAxis = document.getElementById('log-axis');
 const pictureBox = document.getElementById('picture');
@@ -44,10 +45,18 @@ function addFile(name, bytes) {
   showFiles();
 }
 
+// The program reads a file name up to the first space, so a picked name with
+// spaces (such as a browser's "trained (1).wts" for a second download) could
+// never be typed: it is listed with each run of spaces made one "_".
 async function addPickedFiles(list) {
+  const renamed = [];
   for (const file of list) {
-    addFile(file.name, new Uint8Array(await file.arrayBuffer()));
+    const name = file.name.replace(/\s+/g, '_');
+    if (name !== file.name) renamed.push(`"${file.name}" is listed as ${name}`);
+    addFile(name, new Uint8Array(await file.arrayBuffer()));
   }
+  fileNote.textContent = renamed.length === 0 ? ''
+    : renamed.join(', ') + ': the program reads a file name up to the first space.';
 }
 
 for (const [name, text] of Object.entries(kernoExamples)) files.set(name, latin1Bytes(text));
@@ -86,19 +95,42 @@ function fileSaved(name, bytes) {
 
 // ---- the console ----
 
+// Typed text the program has not read yet stays last on the console, marked
+// as waiting; each part moves into place as the program reads it (an 'echo'
+// from the worker), so that an answer shows after the prompt that reads it.
+const waitingTyped = document.createElement('span');
+waitingTyped.className = 'typed waiting';
+waitingTyped.title = 'typed, not read by the program yet';
+let inputEnded = false;
+
+// The console follows new text only while it is scrolled to the end, so that
+// a class can read back the start while the network trains.
 function appendConsole(text, kind) {
-  const span = document.createElement('span');
-  span.className = kind;
-  span.textContent = text;
-  consolePane.append(span);
-  consolePane.scrollTop = consolePane.scrollHeight;
+  const following = consolePane.scrollHeight - consolePane.scrollTop - consolePane.clientHeight < 8;
+  const last = waitingTyped.previousSibling;
+  if (kind === 'typed' && last !== null && last.className === kind) {
+    last.textContent += text;
+  } else {
+    const span = document.createElement('span');
+    span.className = kind;
+    span.textContent = text;
+    consolePane.insertBefore(span, waitingTyped);
+  }
+  if (following) consolePane.scrollTop = consolePane.scrollHeight;
+}
+
+function typedWasRead(text) {
+  if (text === '') return; // part of a character
+  appendConsole(text, 'typed');
+  waitingTyped.textContent = waitingTyped.textContent.slice(text.length);
 }
 
 answerForm.addEventListener('submit', (event) => {
   event.preventDefault();
-  if (!worker) return;
+  if (!worker || inputEnded) return;
   const text = answer.value + '\n';
-  appendConsole(text, 'typed');
+  waitingTyped.textContent += text;
+  consolePane.scrollTop = consolePane.scrollHeight;
   worker.postMessage({ type: 'input', text });
   answer.value = '';
 });
@@ -109,9 +141,11 @@ answer.addEventListener('keydown', (event) => {
     endInput();
   }
 });
+// After the end of the input nothing more is typed in this run.
 function endInput() {
-  if (!worker) return;
-  appendConsole('^D\n', 'typed');
+  if (!worker || inputEnded) return;
+  inputEnded = true;
+  waitingTyped.textContent += '^D\n';
   worker.postMessage({ type: 'end-input' });
 }
 
@@ -203,7 +237,9 @@ let worker = null;
 
 function startRun() {
   if (worker) worker.terminate();
-  consolePane.replaceChildren();
+  waitingTyped.textContent = '';
+  consolePane.replaceChildren(waitingTyped);
+  inputEnded = false;
   curvePoints = [];
   lineSoFar = '';
   completedAt = null;
@@ -217,6 +253,8 @@ function startRun() {
     if (message.type === 'output') {
       appendConsole(message.text, 'out');
       readProgressLines(message.text);
+    } else if (message.type === 'echo') {
+      typedWasRead(message.text);
     } else if (message.type === 'saved') {
       fileSaved(message.name, message.bytes);
     } else if (message.type === 'picture') {
@@ -229,6 +267,7 @@ function startRun() {
         : `The run ended with an error (exit status ${message.status}).`;
       worker.terminate();
       worker = null;
+      waitingTyped.textContent = ''; // never read: the run is over
       document.getElementById('restart').focus();
     } else if (message.type === 'failed') {
       runStatus.textContent = 'The engine failed to start: ' + message.text;
@@ -240,4 +279,6 @@ function startRun() {
 }
 
 document.getElementById('restart').addEventListener('click', startRun);
+// Beginner mode changes what the program says from its first prompt on.
+document.getElementById('beginner').addEventListener('change', startRun);
 startRun();

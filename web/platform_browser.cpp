@@ -145,7 +145,14 @@ bool is_standard_input(const char * /*name*/) {
     return false;
 }
 
+// The page's files form one folder with no folders in it: a name with a
+// folder part, or naming the folder itself, cannot be written, as a missing
+// folder or a folder cannot on a disk.
 stream *open_for_replacing(const char *name) {
+    if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0) {
+        return nullptr;
+    }
     return take_slot(name);
 }
 

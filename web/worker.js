@@ -10,11 +10,25 @@ let waitingForInput = null;   // resolves a read that waits for typing
 const decoder = new TextDecoder('utf-8');
 const encoder = new TextEncoder();
 
+const echoDecoder = new TextDecoder('utf-8');
+let endShown = false;         // the end of the input was shown on the console
+
+// A typed byte is shown on the console when the program reads it, so that an
+// answer typed ahead (during training, or before the banner) appears after
+// the prompt that reads it, as if typed there.
 function wakeReader() {
   if (waitingForInput !== null && (typed.length > 0 || inputEnded)) {
     const resolve = waitingForInput;
     waitingForInput = null;
-    resolve(typed.length > 0 ? typed.shift() : -1);
+    if (typed.length > 0) {
+      const byte = typed.shift();
+      postMessage({ type: 'echo', text: echoDecoder.decode(Uint8Array.of(byte), { stream: true }) });
+      resolve(byte);
+    } else {
+      if (!endShown) postMessage({ type: 'echo', text: '^D\n' });
+      endShown = true;
+      resolve(-1);
+    }
   }
 }
 
