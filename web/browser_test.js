@@ -132,16 +132,41 @@ async function runCase(browser, server, testCase) {
     }
   };
   if (testCase.live) {
-    // Drawn as it trains, while the page goes on answering; the answers to
-    // the questions after training are typed ahead meanwhile.
+    // Training takes a fraction of a second, far less than a round trip to
+    // the browser allows to watch, so the page records itself: at every
+    // progress line the console shows, the curve's points then and the
+    // console's scroll position. At the first progress line after the console
+    // fills up, it scrolls back to the top, as a reader going back would.
+    await page.evaluate(() => {
+      const pane = document.getElementById('console');
+      window.progressSeen = [];
+      let progress = 0;
+      let scrolledBack = false;
+      new MutationObserver(() => {
+        const shown = (pane.textContent.match(/Number of Cycles = [^\n]*\n/g) || []).length;
+        if (shown === progress) return;
+        progress = shown;
+        window.progressSeen.push({ progress, scrolledBack, scrollTop: pane.scrollTop,
+          points: document.querySelectorAll('#curve circle.point').length });
+        if (!scrolledBack && pane.scrollHeight > pane.clientHeight + 40) {
+          pane.scrollTop = 0;
+          scrolledBack = true;
+        }
+      }).observe(pane, { childList: true, subtree: true, characterData: true });
+    });
+    // The questions after training are answered once it has ended, so that
+    // no answer's scrolling falls among the progress lines.
     await typeAnswers(answers.slice(0, 3));
-    await page.waitForFunction(() => document.querySelectorAll('#curve circle.point').length > 0 &&
-      document.getElementById('run-status').textContent === 'running', { timeout: 60000 });
-    // Scrolled back to the banner, the console stays there as lines come.
-    const shownLines = await page.$eval('#console', (pane) => { pane.scrollTop = 0; return pane.textContent.length; });
-    await page.waitForFunction((before) => document.getElementById('console').textContent.length > before,
-      { timeout: 60000 }, shownLines);
-    check(await page.$eval('#console', (pane) => pane.scrollTop) === 0, 'the console stays where it was scrolled');
+    await page.waitForFunction(() => document.getElementById('console').textContent.includes('Network Output'),
+      { timeout: 60000 });
+    const seen = await page.evaluate(() => window.progressSeen);
+    const final = seen.length > 0 ? seen[seen.length - 1].progress : 0;
+    check(seen.length > 2 && seen.every((s) => s.points === s.progress) && seen.some((s) => s.progress < final),
+      'the curve gains its point with each progress line, while training runs');
+    const afterScrolling = seen.filter((s) => s.scrolledBack);
+    check(afterScrolling.length > 0 && afterScrolling.every((s) => s.scrollTop === 0),
+      'scrolled back to the top, the console stays there as progress lines come: ' +
+      JSON.stringify(afterScrolling.map((s) => s.scrollTop)));
     await typeAnswers(answers.slice(3));
   } else {
     await typeAnswers(answers);
@@ -155,7 +180,7 @@ async function runCase(browser, server, testCase) {
   const consoleText = await page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
   check(consoleText === expectedOut, 'the console text is the native transcript\'s\n--- expected\n' +
     expectedOut + '\n--- page\n' + consoleText);
-  // Typed ahead (while it trains, or before the banner): each answer is shown
+  // Typed ahead (before the banner, or before training ends): each answer is shown
   // where the program reads it, after its prompt, which ends in a space.
   const typed = await page.$$eval('#console span.typed:not(.waiting)', (spans) => spans.map((span) => {
     const before = span.previousElementSibling;
