@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "double_bits.h"
 #include "network_state.h"
 #include "rounding_certificate.h"
 #include "training_loop.h"
@@ -19,17 +20,8 @@ namespace {
 
 using namespace certificate;
 
-double with_bits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using test_helpers::bits_of;
+using test_helpers::with_bits;
 
 // One step from a zero sum with p = y and x = 1 (and no cancellation): the
 // step's sum is y rounded, its test the certificate of y.

@@ -10,6 +10,7 @@
 #include <random>
 #include <utility>
 
+#include "double_bits.h"
 #include "network_state.h"
 #include "scalar_cycle.h"
 #include "scalar_certificate.h"
@@ -19,17 +20,8 @@ namespace {
 
 using namespace scalar_certificate;
 
-double with_bits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using test_helpers::bits_of;
+using test_helpers::with_bits;
 
 // y moved by `units` units in the last place of the double (same binade).
 double moved(double y, std::int64_t units) {
