@@ -17,12 +17,11 @@
 
 #include "dialogue.h"
 #include "fake_platform.h"
-#include "generator.h"
+#include "heaviest_network.h"
 #include "literal_learning.h"
 #include "network_state.h"
 #include "platform.h"
 #include "scalar_cycle.h"
-#include "starting_weights.h"
 #include "training_loop.h"
 #include "vector_cycle.h"
 
@@ -45,30 +44,11 @@ void restore(const saved_state &s) {
     std::memcpy(old_weight_diff, s.old_weight_diff, sizeof old_weight_diff);
 }
 
-// 10 input, 10 hidden, 10 output nodes and 29 examples with targets drawn at
-// random, so the network is not learnt and every cycle runs. Trained for a
-// few hundred cycles first, so the momentum terms are no longer zero.
+// The heaviest network, trained for a few hundred cycles first, so that the
+// momentum terms are no longer zero.
 void heaviest_network(bool binary) {
-    fake::reset();
-    seed_generator(2024);
-    first_node_in_input = 0;
-    last_node_in_input = 9;
-    first_node_in_hidden = 10;
-    last_node_in_hidden = 19;
-    first_node_in_output = 20;
-    last_node_in_output = 29;
-    num_of_train_egs = 29;
-    for (int e = 1; e <= 29; ++e) {
-        for (int n = 0; n <= 9; ++n) {
-            const int r = next_random();
-            i[e][n] =
-                binary ? static_cast<float>(r % 2) : static_cast<float>(r % 2001 - 1000) / 1000.0f;
-        }
-        for (int n = 20; n <= 29; ++n) {
-            t[e][n] = static_cast<float>(next_random() % 2);
-        }
-    }
-    draw_initial_weights();
+    test_helpers::set_up_heaviest_network(binary ? test_helpers::heaviest_inputs::binary
+                                                 : test_helpers::heaviest_inputs::real);
     for (int cycle = 0; cycle < 300; ++cycle) {
         learning_cycle();
     }

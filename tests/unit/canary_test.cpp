@@ -7,17 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "fake_platform.h"
 #include "forward_pass.h"
-#include "generator.h"
+#include "heaviest_network.h"
 #include "network_state.h"
 #include "platform.h"
 #include "run_helpers.h"
 #include "scalar_cycle.h"
-#include "starting_weights.h"
 #include "training_loop.h"
 
 namespace kerno {
@@ -77,35 +75,8 @@ std::uint64_t digest_of_state(float last_error) {
     return hash;
 }
 
-enum class inputs { real, binary, one_nan };
-
-// The heaviest network the program admits: 10 input, 10 hidden and 10 output
-// nodes, 29 examples, targets at random, weights drawn from seed 2024.
-void heaviest_network(inputs kind) {
-    fake::reset();
-    seed_generator(2024);
-    first_node_in_input = 0;
-    last_node_in_input = 9;
-    first_node_in_hidden = 10;
-    last_node_in_hidden = 19;
-    first_node_in_output = 20;
-    last_node_in_output = 29;
-    num_of_train_egs = 29;
-    for (int e = 1; e <= 29; ++e) {
-        for (int n = 0; n <= 9; ++n) {
-            const int r = next_random();
-            i[e][n] = kind == inputs::binary ? static_cast<float>(r % 2)
-                                             : static_cast<float>(r % 2001 - 1000) / 1000.0f;
-        }
-        for (int n = 20; n <= 29; ++n) {
-            t[e][n] = static_cast<float>(next_random() % 2);
-        }
-    }
-    if (kind == inputs::one_nan) {
-        i[7][3] = std::numeric_limits<float>::quiet_NaN();
-    }
-    draw_initial_weights();
-}
+using inputs = test_helpers::heaviest_inputs;
+using test_helpers::set_up_heaviest_network;
 
 TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
     const struct {
@@ -129,7 +100,7 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
     for (const auto &path : paths) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(path.name) + ": " + c.name);
-            heaviest_network(c.kind);
+            set_up_heaviest_network(c.kind);
             float last_error = 0.0f;
             for (int cycle = 0; cycle < c.cycles; ++cycle) {
                 last_error = path.cycle();
@@ -145,7 +116,7 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
 // the sign bit set there, ARM and WebAssembly one without).
 TEST(Canary, EveryStoredNanIsTheOneQuietNan) {
     EXPECT_EQ(bits(hidden_activation(HUGE_VALF, 1.0f, -HUGE_VALF, 1.0f)), 0x7FC00000u);
-    heaviest_network(inputs::one_nan);
+    set_up_heaviest_network(inputs::one_nan);
     learning_cycle();
     const float last_error = learning_cycle();
     EXPECT_EQ(bits(last_error), 0x7FC00000u);
