@@ -148,10 +148,8 @@ TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
         // A float midpoint, then y0 some units of the double away from it.
         const auto f =
             static_cast<float>(std::ldexp(uniform(1.0, 2.0), static_cast<int>(uniform(-30, 30))));
-        const double midpoint = static_cast<double>(f) +
-                                std::ldexp(static_cast<double>(std::nextafter(f, 4.0f) - f), -1);
         const auto offset = static_cast<std::int64_t>(uniform(-32768.0, 32768.0));
-        const double y0 = with_bits(bits_of(midpoint) + static_cast<std::uint64_t>(offset));
+        const double y0 = test_helpers::moved(test_helpers::midpoint_above(f), offset);
         const auto sum = static_cast<float>(-y0 * uniform(-1.0, 1.0) *
                                             std::ldexp(1.0, static_cast<int>(uniform(0, 24))));
         const auto x = static_cast<float>(uniform(1.0, 2.0));

@@ -21,18 +21,9 @@ namespace {
 using namespace scalar_certificate;
 
 using test_helpers::bits_of;
+using test_helpers::midpoint_above;
+using test_helpers::moved;
 using test_helpers::with_bits;
-
-// y moved by `units` units in the last place of the double (same binade).
-double moved(double y, std::int64_t units) {
-    return with_bits(bits_of(y) + static_cast<std::uint64_t>(units));
-}
-
-// The float midpoint above f, in double.
-double midpoint_above(float f) {
-    return static_cast<double>(f) +
-           std::ldexp(static_cast<double>(std::nextafter(f, HUGE_VALF) - f), -1);
-}
 
 TEST(ScalarCertificate, RefusesExactlyTheWindowAroundMidpointsAndTinySums) {
     const float floats[] = {1.0f, 1.5f, 3.0f, 0x1.fffffcp0f, 0x1p-126f, 0x1.234566p100f};

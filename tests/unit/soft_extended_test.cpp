@@ -55,7 +55,8 @@ std::uint32_t float_bits(float value) {
     return bits;
 }
 
-soft_extended apply(char operation, soft_extended a, soft_extended b) {
+// One of the four operations, in the software format or on the x87.
+template <typename Extended> Extended apply(char operation, Extended a, Extended b) {
     switch (operation) {
     case '+':
         return a + b;
@@ -91,18 +92,6 @@ float hardware_to_float(long double x) {
     return rounded == rounded ? rounded : std::numeric_limits<float>::quiet_NaN();
 }
 
-long double apply(char operation, long double a, long double b) {
-    switch (operation) {
-    case '+':
-        return a + b;
-    case '-':
-        return a - b;
-    case '*':
-        return a * b;
-    default:
-        return a / b;
-    }
-}
 #endif
 
 // Results recorded on x86-64 with the x87 (GCC 12, Linux).
