@@ -137,7 +137,7 @@ LINT_NOISE = -e '^([0-9]+ warnings? and )?[0-9]+ (warning|error)s? generated\.$$
 lint: $(BUILD)/CMakeCache.txt
 	@status=0; clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' \
 	  --warnings-as-errors='*' \
-	  $(filter-out src/platform_windows.cpp,$(wildcard src/*.cpp)) tools/kernotool/*.cpp \
+	  $(filter-out src/platform/platform_windows.cpp src/platform/platform_browser.cpp,$(wildcard src/*/*.cpp)) tools/kernotool/*.cpp \
 	  > $(BUILD)/lint.log 2>&1 || status=$$?; \
 	grep -v -E $(LINT_NOISE) $(BUILD)/lint.log; \
 	if [ $$status -ne 0 ]; then echo "lint: clang-tidy found problems (status $$status)"; exit 1; fi; \

@@ -15,15 +15,15 @@
 #include <string>
 #include <type_traits>
 
-#include "dialogue.h"
+#include "program/dialogue.h"
 #include "fake_platform.h"
 #include "heaviest_network.h"
 #include "literal_learning.h"
-#include "network_state.h"
-#include "platform.h"
-#include "scalar_cycle.h"
-#include "training_loop.h"
-#include "vector_cycle.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
+#include "exact/scalar_cycle.h"
+#include "engine/training_loop.h"
+#include "exact/vector_cycle.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "backprop.h"
-#include "dialogue.h"
+#include "engine/backprop.h"
+#include "program/dialogue.h"
 #include "fake_platform.h"
 #include "literal_learning.h"
-#include "network_state.h"
-#include "output_report.h"
-#include "scalar_cycle.h"
-#include "training_loop.h"
-#include "vector_cycle.h"
-#include "weights_file.h"
+#include "engine/network_state.h"
+#include "program/output_report.h"
+#include "exact/scalar_cycle.h"
+#include "engine/training_loop.h"
+#include "exact/vector_cycle.h"
+#include "text/weights_file.h"
 
 namespace kerno::fuzz {
 

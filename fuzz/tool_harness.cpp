@@ -14,9 +14,9 @@
 #include "definition_check.h"
 #include "export_c.h"
 #include "fake_platform.h"
-#include "network_state.h"
+#include "engine/network_state.h"
 #include "weights_check.h"
-#include "weights_file.h"
+#include "text/weights_file.h"
 
 namespace kerno::fuzz {
 

@@ -5,9 +5,9 @@
 #include <emscripten.h>
 #include <string>
 
-#include "browser_host.h"
-#include "dialogue.h"
-#include "forward_pass.h"
+#include "platform/browser_host.h"
+#include "program/dialogue.h"
+#include "engine/forward_pass.h"
 #include "show.h"
 
 int main(int argc, char **argv) {

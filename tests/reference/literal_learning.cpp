@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "network_state.h"
+#include "engine/network_state.h"
 
 namespace kerno::reference {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <set>
 
-#include "console.h"
-#include "dialogue.h"
-#include "network_state.h"
-#include "platform.h"
+#include "text/console.h"
+#include "program/dialogue.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
 
 namespace kerno::platform {
 

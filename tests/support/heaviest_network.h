@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "fake_platform.h"
-#include "generator.h"
-#include "network_state.h"
-#include "starting_weights.h"
+#include "engine/generator.h"
+#include "engine/network_state.h"
+#include "engine/starting_weights.h"
 
 namespace kerno::test_helpers {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "network_state.h"
+#include "engine/network_state.h"
 #include "run_helpers.h"
 #include "tool_test_helpers.h"
 

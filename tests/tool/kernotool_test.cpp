@@ -16,7 +16,7 @@
 
 #include "definition_check.h"
 #include "fake_platform.h"
-#include "network_state.h"
+#include "engine/network_state.h"
 #include "refusals.h"
 #include "run_helpers.h"
 #include "tool_test_helpers.h"

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "forward_pass.h"
+#include "engine/forward_pass.h"
 #include "heaviest_network.h"
-#include "network_state.h"
-#include "platform.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
 #include "run_helpers.h"
-#include "scalar_cycle.h"
-#include "training_loop.h"
+#include "exact/scalar_cycle.h"
+#include "engine/training_loop.h"
 
 namespace kerno {
 namespace {

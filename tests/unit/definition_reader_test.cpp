@@ -3,7 +3,7 @@
 // state are rows of the refusal table (tests/support/refusals.h).
 #include <gtest/gtest.h>
 
-#include "network_state.h"
+#include "engine/network_state.h"
 #include "refusals.h"
 #include "run_helpers.h"
 

@@ -2,7 +2,7 @@
 // long file names, and the pauses at each end.
 #include <gtest/gtest.h>
 
-#include "network_state.h"
+#include "engine/network_state.h"
 #include "refusals.h"
 #include "run_helpers.h"
 

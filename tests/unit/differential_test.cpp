@@ -14,13 +14,13 @@
 #include <type_traits>
 
 #include "fake_platform.h"
-#include "generator.h"
+#include "engine/generator.h"
 #include "literal_learning.h"
-#include "network_state.h"
-#include "platform.h"
-#include "training_loop.h"
-#include "scalar_cycle.h"
-#include "vector_cycle.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
+#include "engine/training_loop.h"
+#include "exact/scalar_cycle.h"
+#include "exact/vector_cycle.h"
 
 namespace kerno {
 namespace {

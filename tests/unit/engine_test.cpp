@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "backprop.h"
-#include "forward_pass.h"
-#include "network_state.h"
+#include "engine/backprop.h"
+#include "engine/forward_pass.h"
+#include "engine/network_state.h"
 #include "run_helpers.h"
-#include "training_loop.h"
+#include "engine/training_loop.h"
 
 namespace kerno {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "formatted_input.h"
+#include "text/formatted_input.h"
 
 namespace kerno {
 namespace {

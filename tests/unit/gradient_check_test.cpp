@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "fake_platform.h"
-#include "network_state.h"
-#include "training_loop.h"
+#include "engine/network_state.h"
+#include "engine/training_loop.h"
 
 namespace kerno {
 namespace {

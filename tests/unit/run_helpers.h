@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "network_state.h"
+#include "engine/network_state.h"
 
 // Not "testing": inside namespace kerno that name would hide GoogleTest's.
 namespace kerno::test_helpers {

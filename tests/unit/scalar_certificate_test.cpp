@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "double_bits.h"
-#include "network_state.h"
-#include "scalar_cycle.h"
-#include "scalar_certificate.h"
+#include "engine/network_state.h"
+#include "exact/scalar_cycle.h"
+#include "exact/scalar_certificate.h"
 
 namespace kerno {
 namespace {

@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-#include "soft_extended.h"
+#include "exact/soft_extended.h"
 
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
 #define KERNO_HAVE_X87 1

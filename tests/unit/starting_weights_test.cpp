@@ -6,10 +6,10 @@
 #include <cmath>
 #include <set>
 
-#include "generator.h"
-#include "network_state.h"
+#include "engine/generator.h"
+#include "engine/network_state.h"
 #include "run_helpers.h"
-#include "starting_weights.h"
+#include "engine/starting_weights.h"
 
 namespace kerno {
 namespace {

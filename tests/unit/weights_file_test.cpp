@@ -2,7 +2,7 @@
 // and malformed files, and saves that fail.
 #include <gtest/gtest.h>
 
-#include "network_state.h"
+#include "engine/network_state.h"
 #include "run_helpers.h"
 
 namespace kerno {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "network_state.h"
-#include "training_loop.h"
+#include "engine/network_state.h"
+#include "engine/training_loop.h"
 
 namespace kerno::tool {
 

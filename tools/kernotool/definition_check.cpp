@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "definition_reader.h"
-#include "formatted_input.h"
-#include "network_state.h"
-#include "platform.h"
+#include "text/definition_reader.h"
+#include "text/formatted_input.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
 
 namespace kerno::tool {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "network_state.h"
+#include "engine/network_state.h"
 
 namespace kerno::tool {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "curve.h"
-#include "network_state.h"
+#include "engine/network_state.h"
 
 namespace kerno::tool {
 

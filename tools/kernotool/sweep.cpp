@@ -12,10 +12,10 @@
 #include <unistd.h>
 #endif
 
-#include "generator.h"
-#include "network_state.h"
-#include "platform.h"
-#include "starting_weights.h"
+#include "engine/generator.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
+#include "engine/starting_weights.h"
 
 namespace kerno::tool {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "definition_check.h"
-#include "network_state.h"
-#include "platform.h"
-#include "text_mode.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
+#include "text/text_mode.h"
 #include "weights_check.h"
 
 namespace kerno::tool {

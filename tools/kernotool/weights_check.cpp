@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "definition_check.h"
-#include "formatted_input.h"
-#include "network_state.h"
-#include "platform.h"
+#include "text/formatted_input.h"
+#include "engine/network_state.h"
+#include "platform/platform.h"
 
 namespace kerno::tool {
 

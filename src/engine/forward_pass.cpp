@@ -1,0 +1,71 @@
+// Sigmoid units without bias: net input is the weighted sum of the layer
+// below, activation 1 / (1 + exp(-net)). Each term is an exact product of two
+// floats added in the extended format, the running sum rounded to float after
+// every term; exp is taken in double. The sums of all nodes of a layer are
+// formed side by side, which changes no rounding.
+#include "engine/forward_pass.h"
+
+#include <cmath>
+
+#include "engine/network_state.h"
+
+namespace kerno {
+
+namespace {
+
+float sigmoid(float net_input) {
+    // Negating and widening to double are exact; 1 + e and the quotient are
+    // formed in the extended format and rounded once, to float, on return.
+    const double e = std::exp(-static_cast<double>(net_input));
+    return round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
+}
+
+// Activations of the nodes first_node..last_node of one layer for one example,
+// into activations[node]. The running sums of the nodes are kept side by side;
+// each is still summed over the lower layer in ascending node order.
+void layer_activations(const float (*below)[node_slots], int first_below, int last_below,
+                       int first_node, int last_node, int train_eg, float *activations) {
+    float temp[node_slots];
+    for (int node = first_node; node <= last_node; ++node) {
+        temp[node] = 0.0f;
+    }
+    for (int j = first_below; j <= last_below; ++j) {
+        const auto lower_activation = static_cast<extended>(below[train_eg][j]);
+        for (int node = first_node; node <= last_node; ++node) {
+            temp[node] = round_running_sum(static_cast<extended>(w[j][node]) * lower_activation +
+                                           static_cast<extended>(temp[node]));
+        }
+    }
+    for (int node = first_node; node <= last_node; ++node) {
+        activations[node] = sigmoid(temp[node]);
+    }
+}
+
+} // namespace
+
+float output_h(int node, int train_eg) {
+    float activations[node_slots];
+    layer_activations(i, first_node_in_input, last_node_in_input, node, node, train_eg,
+                      activations);
+    return activations[node];
+}
+
+float output_o(int node, int train_eg) {
+    float activations[node_slots];
+    layer_activations(h, first_node_in_hidden, last_node_in_hidden, node, node, train_eg,
+                      activations);
+    return activations[node];
+}
+
+void forward_pass_all_examples() {
+    for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
+        layer_activations(i, first_node_in_input, last_node_in_input, first_node_in_hidden,
+                          last_node_in_hidden, train_eg, h[train_eg]);
+    }
+    for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
+        layer_activations(h, first_node_in_hidden, last_node_in_hidden, first_node_in_output,
+                          last_node_in_output, train_eg, o[train_eg]);
+    }
+}
+
+} // namespace kerno

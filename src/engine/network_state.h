@@ -1,0 +1,64 @@
+// The network state: every value the program knows about the network, held in
+// fixed arrays with static storage for the whole run. Every unit reads and
+// writes these by name; nothing here is allocated.
+#pragma once
+
+#include "exact/extended.h"
+
+namespace kerno {
+
+// Node numbers 0..29 index the columns (and the rows of w); examples 1..29
+// index the rows of the pattern and activation arrays. Row 0 is never used.
+inline constexpr int node_slots = 30;
+inline constexpr int highest_node = node_slots - 1;
+inline constexpr int example_rows = 30;
+inline constexpr int most_examples = example_rows - 1;
+
+// Fixed training parameters; nothing changes them.
+inline constexpr int num_of_learn_cycles = 10000;
+inline constexpr float learn_rate = 0.5f;
+inline constexpr float momentum = 0.9f;       // nearest float to 0.9
+inline constexpr float stopping_error = 0.2f; // nearest float to 0.2
+
+// Mode flags. train: 1 when the definition's type word is exactly "train".
+extern int train;
+extern int beginner;
+
+// Layer ranges, both bounds included; a range whose first node is above its
+// last is empty. Set once by init and never changed afterwards.
+extern int first_node_in_input;
+extern int last_node_in_input;
+extern int first_node_in_hidden;
+extern int last_node_in_hidden;
+extern int first_node_in_output;
+extern int last_node_in_output;
+
+// The number of nodes in the range first..last: 0 when it is empty. An empty
+// range may have bounds far apart (a saturated header field), where
+// last - first would overflow; a non-empty one lies within 0..29.
+inline int nodes_in(int first, int last) { return last >= first ? last - first + 1 : 0; }
+
+// Number of examples; 0 or negative means none.
+extern int num_of_train_egs;
+
+// Summed squared error of the latest training cycle.
+extern float error;
+
+// w[from][to]: weight from a lower-layer node to an upper-layer node.
+// old_weight_diff[from][to]: the change subtracted at the previous update.
+extern float w[node_slots][node_slots];
+extern float old_weight_diff[node_slots][node_slots];
+
+// Per-example arrays, [example][node]: input patterns, target patterns,
+// hidden activations and output activations of the latest forward pass.
+extern float i[example_rows][node_slots];
+extern float t[example_rows][node_slots];
+extern float h[example_rows][node_slots];
+extern float o[example_rows][node_slots];
+
+// Puts every variable back to its program-start value (zeros and flags off).
+// A real run never needs it; tests and fuzz targets run many networks in one
+// process.
+void reset_network_state();
+
+} // namespace kerno

@@ -1,0 +1,138 @@
+// Batch training: each cycle runs the forward pass over all examples, applies
+// one update and measures the error on the activations from before that
+// update. A progress line every 100 cycles, after the stop test.
+#include "engine/training_loop.h"
+
+#include <cstdlib>
+#include <type_traits>
+
+#include "engine/backprop.h"
+#include "text/console.h"
+#include "engine/forward_pass.h"
+#include "engine/network_state.h"
+#include "exact/scalar_cycle.h"
+#include "exact/vector_cycle.h"
+
+namespace kerno {
+
+float calc_error() {
+    float sum = 0.0f;
+    for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
+        for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
+            // Difference, square and addition in the extended format; the
+            // running sum is rounded to float after every term.
+            const extended difference =
+                static_cast<extended>(o[train_eg][node]) - static_cast<extended>(t[train_eg][node]);
+            sum = round_running_sum(difference * difference + static_cast<extended>(sum));
+        }
+    }
+    return canonical(sum);
+}
+
+float engine_learning_cycle() {
+    forward_pass_all_examples();
+    alterweight();
+    return calc_error();
+}
+
+// The vector cycle is compiled for x86-64 with AVX2 and FMA; this unit is
+// not, so the check runs here. KERNO_NO_VECTOR=1 keeps the engine's cycle,
+// refusing the vector and the scalar certified cycle alike (to compare them
+// with it, or on a CPU that misreports its features).
+bool vector_cycle_supported() {
+#if defined(__x86_64__)
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+bool certified_cycles_refused() {
+    static const bool refused = [] {
+        const char *refusal = std::getenv("KERNO_NO_VECTOR");
+        return refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
+    }();
+    return refused;
+}
+
+} // namespace
+
+bool vector_cycle_in_use() {
+    static const bool in_use = !certified_cycles_refused() && vector_cycle_supported();
+    return in_use;
+}
+
+// The engine's own cycle is fast where extended is the x87 format; the
+// software format makes each of its roundings a function call.
+bool scalar_cycle_in_use() {
+    static const bool in_use = !certified_cycles_refused() && !vector_cycle_supported() &&
+                               !std::is_same_v<extended, long double>;
+    return in_use;
+}
+
+#if !defined(__x86_64__)
+// No vector cycle is built for this machine, and vector_cycle_supported() says
+// so; callers that ask for the vector cycle anyway get the engine's, counted
+// as a cycle left to the engine.
+float vector_learning_cycle(fallback_tally *tally, gradient_lanes /*lanes*/) {
+    if (tally != nullptr) {
+        ++tally->engine_cycles;
+    }
+    return engine_learning_cycle();
+}
+#endif
+
+float learning_cycle() {
+#if defined(__x86_64__)
+    if (vector_cycle_in_use()) {
+        return vector_learning_cycle();
+    }
+#endif
+    if (scalar_cycle_in_use()) {
+        return scalar_learning_cycle();
+    }
+    return engine_learning_cycle();
+}
+
+int train_until_done(cycle_observer observer, void *context) {
+    for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
+        error = learning_cycle();
+        const bool completed = error < stopping_error; // strictly: equal goes on
+        if (observer != nullptr) {
+            observer(context, cycle, error, completed);
+        }
+        if (completed) {
+            return cycle;
+        }
+    }
+    return 0;
+}
+
+void train_phase() {
+    say("\n\nPlease wait training in progress........\n");
+    say("Press control-c (^c) to quit program.\n\n");
+    // The progress line follows the stop test: none for the completing cycle.
+    const int completed_at = train_until_done(
+        [](void *, int cycle, float cycle_error, bool completed) {
+            if (!completed && cycle % 100 == 0) {
+                say_format("Number of Cycles = %i Error = %f\n", cycle,
+                           static_cast<double>(cycle_error));
+            }
+        },
+        nullptr);
+    if (completed_at > 0) {
+        say_format("\nTraining completed at %i cycles.\n", completed_at);
+        say_format("Least squared error = %f.\n\n", static_cast<double>(error));
+        return;
+    }
+    say_format("\n\nTraining stopped at %i learning cycles.\n", num_of_learn_cycles);
+    say("Training set NOT learnt.\n\n");
+    say("Please refer to the manual for help on getting a network to\n");
+    say("learn the desired input pattern (the chapter \"When a network\n");
+    say("does not learn\").\n\n");
+}
+
+} // namespace kerno

@@ -1,0 +1,389 @@
+// The scalar certified learning cycle: forward sums, sigmoid, gradient sums,
+// the update and the error in double, each float rounding certified by a bound stated
+// beside the code that relies on it; a step the bound cannot decide is taken
+// by exact_steps. No fused multiply-add anywhere (-ffp-contract=off keeps
+// the compiler from making one), so it serves machines without one.
+#include "exact/scalar_cycle.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/backprop.h"
+#include "exact/exact_steps.h"
+#include "engine/network_state.h"
+#include "exact/scalar_certificate.h"
+#include "engine/training_loop.h"
+
+namespace kerno {
+
+namespace {
+
+using namespace scalar_certificate;
+
+struct shape {
+    int first_input, inputs, first_hidden, hidden, first_output, outputs, examples;
+};
+
+shape current_shape() {
+    return {first_node_in_input,
+            nodes_in(first_node_in_input, last_node_in_input),
+            first_node_in_hidden,
+            nodes_in(first_node_in_hidden, last_node_in_hidden),
+            first_node_in_output,
+            nodes_in(first_node_in_output, last_node_in_output),
+            num_of_train_egs > 0 ? num_of_train_egs : 0};
+}
+
+double larger(double a, double b) {
+    return a > b ? a : b;
+}
+
+// ============================================================ forward pass
+//
+// Each node's running sum takes the lower nodes in ascending order, as the
+// engine's does; y = a w + sum in double, certified by net_input_step_refused.
+// The cycle's bound keeps every |sum| below 2^125.
+
+struct scalar_work {
+    double weights[node_slots][node_slots]; // [lower index][upper index from 0]
+    double sums[node_slots];
+    double next[node_slots];
+};
+scalar_work scratch;
+
+void example_net_inputs(const float *below_row, int first_below, int count_below, int first_node,
+                        int count, float *net, fallback_tally &tally) {
+    double *sums = scratch.sums;
+    double *next = scratch.next;
+    for (int n = 0; n < count; ++n) {
+        sums[n] = 0.0;
+    }
+    for (int j = 0; j < count_below; ++j) {
+        const float a = below_row[first_below + j];
+        const double activation = static_cast<double>(a);
+        const bool check = !power_of_two_or_zero(a);
+        const double *weights = scratch.weights[j];
+        unsigned refused = 0;
+        for (int n = 0; n < count; ++n) {
+            const double y = activation * weights[n] + sums[n];
+            refused |= static_cast<unsigned>(net_input_step_refused(y, check));
+            next[n] = y;
+        }
+        for (int n = 0; n < count; ++n) {
+            if (refused == 0 || !net_input_step_refused(next[n], check)) {
+                sums[n] = float_held(next[n]);
+                continue;
+            }
+            const float weight = w[first_below + j][first_node + n];
+            sums[n] = static_cast<double>(
+                exact_steps::add_net_input_term(static_cast<float>(sums[n]), weight, a));
+            ++tally.net_input_steps;
+        }
+    }
+    for (int n = 0; n < count; ++n) {
+        net[n] = static_cast<float>(sums[n]);
+    }
+}
+
+float certified_sigmoid(float net_input, fallback_tally &tally) {
+    float activation;
+    if (sigmoid_certified(net_input, activation)) {
+        return activation;
+    }
+    ++tally.sigmoids;
+    return canonical(exact_steps::sigmoid(net_input));
+}
+
+void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
+                       int first_node, int count, int examples, float (*activations)[node_slots],
+                       fallback_tally &tally) {
+    for (int j = 0; j < count_below; ++j) {
+        for (int n = 0; n < count; ++n) {
+            scratch.weights[j][n] = static_cast<double>(w[first_below + j][first_node + n]);
+        }
+    }
+    for (int e = 1; e <= examples; ++e) {
+        float net[node_slots];
+        example_net_inputs(below[e], first_below, count_below, first_node, count, net, tally);
+        for (int n = 0; n < count; ++n) {
+            activations[e][first_node + n] = certified_sigmoid(net[n], tally);
+        }
+    }
+}
+
+// ======================================================== gradient factors
+//
+// Per example, in double: the factors every term shares, each a product or
+// difference of floats. The prefix p = ((t - o) o (1 - o) w) (h (1 - h)) of
+// an input-to-hidden term takes eight roundings, the term p x a ninth; the
+// factor o (1 - o) (t - o) of a hidden-to-output term takes four, the term
+// c h a fifth. The engine's term T takes at most nine extended roundings.
+// No underflow: every nonzero factor is at least 2^-149 (1 - o and 1 - h at
+// least 2^-24), so a term is at least 2^-793; and a zero term is zero in
+// both, with the same sign.
+
+struct gradient_work {
+    double hidden[example_rows][node_slots];        // h, [example][hidden node from 0]
+    double hidden_slope[example_rows][node_slots];  // h (1 - h)
+    double error_term[example_rows][node_slots];    // (t - o) o (1 - o), [example][output from 0]
+    double output_factor[example_rows][node_slots]; // o (1 - o) (t - o)
+    double to_output[node_slots][node_slots];       // w, [hidden from 0][output from 0]
+    double inputs[example_rows][node_slots];        // i, [example][input from 0]
+    float sums[node_slots][node_slots];             // the gradient sums, indexed like w
+};
+gradient_work work;
+
+// Fills work; returns false when some partial sum of a gradient could reach
+// 2^120: every partial sum is at most (number of terms) * (largest term),
+// times 1 + 2^-24 per rounding, which keeps it below 2^126.
+bool gradient_factors(const shape &s) {
+    double largest_weight = 0.0, largest_input = 0.0, largest_prefix = 0.0,
+           largest_output_term = 0.0;
+    for (int m = 0; m < s.hidden; ++m) {
+        for (int k = 0; k < s.outputs; ++k) {
+            const double weight = static_cast<double>(w[s.first_hidden + m][s.first_output + k]);
+            work.to_output[m][k] = weight;
+            largest_weight = larger(largest_weight, std::fabs(weight));
+        }
+    }
+    for (int j = 1; j <= s.examples; ++j) {
+        double largest_slope = 0.0, largest_error = 0.0;
+        for (int m = 0; m < s.hidden; ++m) {
+            const double x = static_cast<double>(h[j][s.first_hidden + m]);
+            work.hidden[j][m] = x;
+            work.hidden_slope[j][m] = x * (1.0 - x);
+            largest_slope = larger(largest_slope, std::fabs(work.hidden_slope[j][m]));
+        }
+        for (int k = 0; k < s.outputs; ++k) {
+            const double out = static_cast<double>(o[j][s.first_output + k]);
+            const double target = static_cast<double>(t[j][s.first_output + k]);
+            const double difference = target - out, rest = 1.0 - out;
+            work.error_term[j][k] = difference * out * rest;
+            work.output_factor[j][k] = out * rest * difference;
+            largest_error = larger(largest_error, std::fabs(work.error_term[j][k]));
+            largest_output_term =
+                larger(largest_output_term, std::fabs(work.output_factor[j][k]));
+        }
+        for (int m = 0; m < s.inputs; ++m) {
+            work.inputs[j][m] = static_cast<double>(i[j][s.first_input + m]);
+            largest_input = larger(largest_input, std::fabs(work.inputs[j][m]));
+        }
+        largest_prefix = larger(largest_prefix, largest_error * largest_weight * largest_slope);
+    }
+    const double input_terms = static_cast<double>(s.examples) * s.outputs;
+    return largest_prefix * largest_input * input_terms < 0x1p120 &&
+           largest_output_term * s.examples < 0x1p120;
+}
+
+// ================================================= running sums of terms
+//
+// One step of `count` running sums side by side, sums[n] += p * x[n]; a step
+// the certificate refuses is taken by exact(n, float sum). A row's steps are
+// tested together and, if any is refused, one by one.
+template <typename Exact>
+void row_of_steps(double p, const double *x, double *sums, int count, Exact exact,
+                  fallback_tally &tally) {
+    double *next = scratch.next;
+    unsigned refused = 0; // an unsigned, not a bool, so that the loop can be vectorized
+    for (int n = 0; n < count; ++n) {
+        const double term = p * x[n];
+        const double y = term + sums[n];
+        refused |= static_cast<unsigned>(gradient_step_refused(term, y));
+        next[n] = y;
+    }
+    if (refused == 0) {
+        for (int n = 0; n < count; ++n) {
+            sums[n] = float_held(next[n]);
+        }
+        return;
+    }
+    for (int n = 0; n < count; ++n) {
+        if (!gradient_step_refused(p * x[n], next[n])) {
+            sums[n] = float_held(next[n]);
+            continue;
+        }
+        sums[n] = static_cast<double>(exact(n, static_cast<float>(sums[n])));
+        ++tally.gradient_steps;
+    }
+}
+
+// For each hidden node: the sums of every input node, examples ascending,
+// then output nodes, each term (t - o) o (1 - o) w h (1 - h) i. Zero inputs
+// are not skipped: their zero terms leave the sums as the engine leaves them,
+// -0 + +0 = +0 included.
+void input_to_hidden(const shape &s, fallback_tally &tally) {
+    double *sums = scratch.sums;
+    for (int n = 0; n < s.hidden; ++n) {
+        for (int m = 0; m < s.inputs; ++m) {
+            sums[m] = 0.0;
+        }
+        for (int j = 1; j <= s.examples; ++j) {
+            for (int k = 0; k < s.outputs; ++k) {
+                const double p =
+                    work.error_term[j][k] * work.to_output[n][k] * work.hidden_slope[j][n];
+                row_of_steps(
+                    p, work.inputs[j], sums, s.inputs,
+                    [&](int m, float sum) {
+                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
+                                                                     s.first_hidden + n,
+                                                                     s.first_input + m);
+                    },
+                    tally);
+            }
+        }
+        for (int m = 0; m < s.inputs; ++m) {
+            work.sums[s.first_input + m][s.first_hidden + n] = static_cast<float>(sums[m]);
+        }
+    }
+}
+
+// For each output node: the sums of every hidden node, examples ascending,
+// each term o (1 - o) h (t - o).
+void hidden_to_output(const shape &s, fallback_tally &tally) {
+    double *sums = scratch.sums;
+    for (int k = 0; k < s.outputs; ++k) {
+        for (int m = 0; m < s.hidden; ++m) {
+            sums[m] = 0.0;
+        }
+        for (int j = 1; j <= s.examples; ++j) {
+            row_of_steps(
+                work.output_factor[j][k], work.hidden[j], sums, s.hidden,
+                [&](int m, float sum) {
+                    return exact_steps::add_hidden_to_output_term(sum, j, s.first_output + k,
+                                                                  s.first_hidden + m);
+                },
+                tally);
+        }
+        for (int m = 0; m < s.hidden; ++m) {
+            work.sums[s.first_hidden + m][s.first_output + k] = static_cast<float>(sums[m]);
+        }
+    }
+}
+
+// ================================================================ the error
+//
+// The summed squared error of the activations before the update, each step
+// certified by error_step_refused.
+float certified_error(const shape &s, fallback_tally &tally) {
+    double sum = 0.0;
+    for (int j = 1; j <= s.examples; ++j) {
+        for (int k = s.first_output; k < s.first_output + s.outputs; ++k) {
+            const double difference = static_cast<double>(o[j][k]) - static_cast<double>(t[j][k]);
+            const double y = difference * difference + sum;
+            if (!error_step_refused(y)) {
+                sum = float_held(y);
+                continue;
+            }
+            sum = static_cast<double>(
+                exact_steps::add_error_term(static_cast<float>(sum), o[j][k], t[j][k]));
+            ++tally.error_steps;
+        }
+    }
+    return canonical(static_cast<float>(sum));
+}
+
+// =============================================================== the update
+//
+// Each weight's change from its gradient (the negated sum) and its previous
+// change, then the weight moved by it; the change is kept as the next
+// momentum term. Every weight's values are its own, so taking the change and
+// the move together changes nothing. A refused step is the engine's own, its
+// NaN made canonical as the engine's store makes it.
+
+void update_block(int first_from, int from_count, int first_to, int to_count,
+                  fallback_tally &tally) {
+    for (int m = first_from; m < first_from + from_count; ++m) {
+        for (int n = first_to; n < first_to + to_count; ++n) {
+            const float gradient = -work.sums[m][n];
+            const float previous = old_weight_diff[m][n];
+            const double change_sum =
+                static_cast<double>(gradient) * static_cast<double>(learn_rate) +
+                static_cast<double>(previous) * static_cast<double>(momentum);
+            float change = static_cast<float>(change_sum);
+            if (update_step_refused(change_sum)) {
+                change = canonical(exact_steps::weight_change(gradient, previous));
+                ++tally.update_steps;
+            }
+            const double moved = static_cast<double>(w[m][n]) - static_cast<double>(change);
+            float weight = static_cast<float>(moved);
+            if (update_step_refused(moved)) {
+                weight = canonical(exact_steps::moved_weight(w[m][n], change));
+                ++tally.update_steps;
+            }
+            w[m][n] = weight;
+            old_weight_diff[m][n] = change;
+        }
+    }
+}
+
+// ================================================================ the cycle
+
+bool all_finite(const float (*rows)[node_slots], int first_row, int row_count, int first_column,
+                int column_count, double &largest) {
+    for (int r = first_row; r < first_row + row_count; ++r) {
+        for (int c = first_column; c < first_column + column_count; ++c) {
+            const double size = std::fabs(static_cast<double>(rows[r][c]));
+            if (!(size <= 0x1.fffffep127)) {
+                return false;
+            }
+            largest = larger(largest, size);
+        }
+    }
+    return true;
+}
+
+// Whether the certified pass may run at all: every layer and example present,
+// finite patterns and weights, and net inputs whose partial sums stay below
+// 2^125 (each is at most the number of lower nodes times the largest |w a|,
+// with activations at most 1).
+bool cycle_in_range(const shape &s) {
+    if (s.examples == 0 || s.inputs == 0 || s.hidden == 0 || s.outputs == 0) {
+        return false;
+    }
+    double patterns = 0.0, weights = 0.0;
+    const bool finite = all_finite(i, 1, s.examples, s.first_input, s.inputs, patterns) &&
+                        all_finite(t, 1, s.examples, s.first_output, s.outputs, patterns) &&
+                        all_finite(w, s.first_input, s.inputs, s.first_hidden, s.hidden, weights) &&
+                        all_finite(w, s.first_hidden, s.hidden, s.first_output, s.outputs, weights);
+    return finite && weights * larger(patterns, 1.0) * (s.inputs + s.hidden) < 0x1p125;
+}
+
+} // namespace
+
+float scalar_learning_cycle(fallback_tally *tally) {
+    fallback_tally ignored;
+    fallback_tally &counts = tally != nullptr ? *tally : ignored;
+    const shape s = current_shape();
+    if (!cycle_in_range(s)) {
+        ++counts.engine_cycles;
+        return engine_learning_cycle();
+    }
+    layer_activations(i, s.first_input, s.inputs, s.first_hidden, s.hidden, s.examples, h,
+                      counts);
+    layer_activations(h, s.first_hidden, s.hidden, s.first_output, s.outputs, s.examples, o,
+                      counts);
+    // The error is measured on the activations before the update, which does
+    // not touch o.
+    const float cycle_error = certified_error(s, counts);
+    if (gradient_factors(s)) {
+        input_to_hidden(s, counts);
+        hidden_to_output(s, counts);
+        update_block(s.first_input, s.inputs, s.first_hidden, s.hidden, counts);
+        update_block(s.first_hidden, s.hidden, s.first_output, s.outputs, counts);
+    } else {
+        ++counts.engine_cycles;
+        alterweight();
+    }
+    return cycle_error;
+}
+
+long scalar_sigmoids(const float *net_inputs, float *activations, long count) {
+    fallback_tally tally;
+    for (long n = 0; n < count; ++n) {
+        activations[n] = certified_sigmoid(net_inputs[n], tally);
+    }
+    return tally.sigmoids;
+}
+
+} // namespace kerno

@@ -1,0 +1,889 @@
+// The vector learning cycle: forward pass, sigmoid and both gradient blocks in
+// four double lanes, each float rounding certified (vector_certificate.h);
+// what a certificate refuses is redone by exact_steps, the update and the
+// error are the engine's. Compiled alone with AVX2 and FMA; it must call no
+// inline function that another unit also instantiates (the linker could keep
+// this unit's copy for the whole program), hence exact_steps in its own unit.
+#include "exact/vector_cycle.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/backprop.h"
+#include "exact/exact_steps.h"
+#include "engine/forward_pass.h"
+#include "engine/network_state.h"
+#include "exact/vector_certificate.h"
+#include "engine/training_loop.h"
+
+namespace kerno {
+
+namespace {
+
+using namespace certificate;
+
+constexpr int lanes = 4;
+constexpr int most_vectors = 7; // a layer has at most 28 nodes
+constexpr int padded = lanes * most_vectors;
+
+int smaller(int a, int b) {
+    return a < b ? a : b;
+}
+
+// Maximum of non-NaN doubles, without the library's NaN rules.
+double larger(double a, double b) {
+    return a > b ? a : b;
+}
+
+// The mask of the first `count` lanes of a vector (none below 1, all four
+// from 4 up).
+int first_lanes(int count) {
+    return count <= 0 ? 0 : (1 << smaller(lanes, count)) - 1;
+}
+
+// Where vector v of a row starts, as an array offset.
+std::ptrdiff_t lane_offset(int v) {
+    return std::ptrdiff_t{lanes} * v;
+}
+
+int vectors_for(int count) {
+    return (count + lanes - 1) / lanes;
+}
+
+// Calls body(std::integral_constant<int, NV>) with NV = count, 1..7, so that
+// the loops over a layer's vectors are unrolled.
+template <int NV = 1, typename Body> void with_vectors(int count, Body body) {
+    if constexpr (NV < most_vectors) {
+        if (count > NV) {
+            with_vectors<NV + 1>(count, body);
+            return;
+        }
+    }
+    body(std::integral_constant<int, NV>{});
+}
+
+struct shape {
+    int first_input, inputs, first_hidden, hidden, first_output, outputs, examples;
+};
+
+shape current_shape() {
+    // nodes_in is an inline function of network_state.h: not called here.
+    auto count = [](int first, int last) { return last >= first ? last - first + 1 : 0; };
+    return {first_node_in_input,
+            count(first_node_in_input, last_node_in_input),
+            first_node_in_hidden,
+            count(first_node_in_hidden, last_node_in_hidden),
+            first_node_in_output,
+            count(first_node_in_output, last_node_in_output),
+            num_of_train_egs > 0 ? num_of_train_egs : 0};
+}
+
+// Four floats of a row from `first`, widened to double; lanes at or past
+// `count` read as 0 (a masked load does not touch them).
+__m256d load_row(const float *row, int first, int count) {
+    const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm256_cvtps_pd(_mm_maskload_ps(row + first, keep));
+}
+
+double lane_max(__m256d v) {
+    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+
+double lane_min(__m256d v) {
+    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+
+// |v| where nonzero, infinity where 0: what the smallest nonzero size takes.
+__m256d nonzero_size(__m256d v) {
+    const __m256d size = magnitude(v);
+    const __m256d zero = _mm256_cmp_pd(size, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_blendv_pd(size, _mm256_set1_pd(HUGE_VAL), zero);
+}
+
+// Largest magnitude of a block of floats, and whether all are finite (a NaN
+// fails the ordered compare with the largest double).
+struct block_extent {
+    double largest = 0.0;
+    bool all_finite = true;
+};
+
+void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row,
+                   int row_count, int first_column, int column_count) {
+    __m256d largest = _mm256_setzero_pd();
+    __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    const __m256d limit = _mm256_set1_pd(0x1.fffffep127);
+    for (int r = first_row; r < first_row + row_count; ++r) {
+        for (int c = 0; c < column_count; c += lanes) {
+            const __m256d size = magnitude(load_row(rows[r], first_column + c, column_count - c));
+            finite = _mm256_and_pd(finite, _mm256_cmp_pd(size, limit, _CMP_LE_OQ));
+            largest = _mm256_max_pd(largest, size);
+        }
+    }
+    extent.all_finite = extent.all_finite && _mm256_movemask_pd(finite) == 0xF;
+    extent.largest = larger(extent.largest, lane_max(largest));
+}
+
+// ============================================================ forward pass
+//
+// Lanes are the nodes of the upper layer; each lane's running sum takes the
+// lower nodes in ascending order, as the engine's does. y = fma(a, w, sum):
+// the product of two floats is exact in double, so y = RN53(x) of the exact
+// x = a w + sum, where the engine has RN64(x). Both round to the float of x
+// unless RN53(x) is a float midpoint (a value with 25 bits, which RN64 would
+// also have reached): so only an exact midpoint is flagged (window 0), and
+// not even that when a is 0 or a power of two. Then a w has 24 bits; a sum
+// of two 24-bit values that is inexact in double lies within 2^-29 of its
+// larger part, far from any midpoint, and an exact one that is a midpoint
+// is rounded to even by the split, as by the engine. Range: the cycle's
+// bound keeps every |sum| below 2^125; values below 2^-126 are flagged.
+
+bool power_of_two_or_zero(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x7FFFFFFFu) == 0 || ((bits & 0x007FFFFFu) == 0 && (bits & 0x7F800000u) != 0);
+}
+
+struct alignas(32) layer_work {
+    double weights[node_slots][padded]; // [lower index][upper lane], 0 past the last node
+    float net_inputs[example_rows][padded];
+};
+layer_work layer;
+
+// One example's net inputs again, each step certified on its own; a refused
+// step is taken by the engine's arithmetic for each real lane of its vector.
+template <int NV>
+void net_inputs_step_by_step(const float *below_row, int first_below, int count_below,
+                             int first_node, int count, float *net, fallback_tally &tally) {
+    const midpoint_window exact_midpoint(0);
+    for (int v = 0; v < NV; ++v) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int j = 0; j < count_below; ++j) {
+            const float a = below_row[first_below + j];
+            const __m256d y =
+                _mm256_fmadd_pd(_mm256_set1_pd(static_cast<double>(a)),
+                                _mm256_load_pd(&layer.weights[j][lane_offset(v)]), sum);
+            const __m256i check =
+                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+            if (midpoint_test_passed(fold_midpoint_test(fresh_test(), y, exact_midpoint, check),
+                                     exact_midpoint)) {
+                sum = round_to_float(y);
+                continue;
+            }
+            alignas(32) double lane_sums[lanes];
+            _mm256_store_pd(lane_sums, sum);
+            for (int l = 0; l < smaller(lanes, count - lanes * v); ++l) {
+                const float weight = w[first_below + j][first_node + lanes * v + l];
+                lane_sums[l] = static_cast<double>(
+                    exact_steps::add_net_input_term(static_cast<float>(lane_sums[l]), weight, a));
+                ++tally.net_input_steps;
+            }
+            sum = _mm256_load_pd(lane_sums);
+        }
+        _mm_storeu_ps(&net[lane_offset(v)], _mm256_cvtpd_ps(sum));
+    }
+}
+
+// Net inputs of NE examples from `first`, lanes = upper nodes, into layer.net_inputs.
+template <int NV, int NE>
+void example_net_inputs(const float (*below)[node_slots], int first_below, int count_below,
+                        int first_node, int count, int first, fallback_tally &tally) {
+    const midpoint_window exact_midpoint(0);
+    __m256d sums[NE][NV];
+    __m256i tests[NE];
+    for (int e = 0; e < NE; ++e) {
+        tests[e] = fresh_test();
+        for (int v = 0; v < NV; ++v) {
+            sums[e][v] = _mm256_setzero_pd();
+        }
+    }
+    for (int j = 0; j < count_below; ++j) {
+        __m256d activation[NE];
+        __m256i check[NE];
+        for (int e = 0; e < NE; ++e) {
+            const float a = below[first + e][first_below + j];
+            activation[e] = _mm256_set1_pd(static_cast<double>(a));
+            check[e] =
+                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+        }
+        for (int v = 0; v < NV; ++v) {
+            const __m256d weight = _mm256_load_pd(&layer.weights[j][lane_offset(v)]);
+            for (int e = 0; e < NE; ++e) {
+                const __m256d y = _mm256_fmadd_pd(activation[e], weight, sums[e][v]);
+                tests[e] = fold_midpoint_test(tests[e], y, exact_midpoint, check[e]);
+                sums[e][v] = round_to_float(y);
+            }
+        }
+    }
+    for (int e = 0; e < NE; ++e) {
+        float *net = layer.net_inputs[first + e];
+        if (midpoint_test_passed(tests[e], exact_midpoint)) {
+            for (int v = 0; v < NV; ++v) {
+                _mm_storeu_ps(&net[lane_offset(v)], _mm256_cvtpd_ps(sums[e][v]));
+            }
+            continue;
+        }
+        net_inputs_step_by_step<NV>(below[first + e], first_below, count_below, first_node, count,
+                                    net, tally);
+    }
+}
+
+// Activations of one layer's nodes for every example: net inputs in lanes,
+// then the certified sigmoid, then the refused lanes by the exact one.
+template <int NV>
+void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
+                       int first_node, int count, int examples, float (*activations)[node_slots],
+                       fallback_tally &tally) {
+    for (int j = 0; j < count_below; ++j) {
+        for (int n = 0; n < lanes * NV; ++n) {
+            layer.weights[j][n] =
+                n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
+        }
+    }
+    // Enough independent sums to hide the latency of each step.
+    constexpr int together = NV <= 2 ? 4 : NV == 3 ? 3 : 2;
+    int e = 1;
+    for (; e + together - 1 <= examples; e += together) {
+        example_net_inputs<NV, together>(below, first_below, count_below, first_node, count, e,
+                                         tally);
+    }
+    for (; e <= examples; ++e) {
+        example_net_inputs<NV, 1>(below, first_below, count_below, first_node, count, e, tally);
+    }
+    for (e = 1; e <= examples; ++e) {
+        alignas(16) float out[padded];
+        for (int v = 0; v < NV; ++v) {
+            int certified = 0;
+            const __m256d net = _mm256_cvtps_pd(_mm_loadu_ps(&layer.net_inputs[e][lane_offset(v)]));
+            _mm_store_ps(&out[lane_offset(v)], sigmoid_lanes(net, &certified));
+            if (certified == 0xF) {
+                continue;
+            }
+            for (int l = 0; l < lanes && lanes * v + l < count; ++l) {
+                if ((certified >> l & 1) == 0) {
+                    ++tally.sigmoids;
+                    out[lane_offset(v) + l] =
+                        exact_steps::sigmoid(layer.net_inputs[e][lane_offset(v) + l]);
+                }
+            }
+        }
+        std::memcpy(&activations[e][first_node], out, sizeof(float) * static_cast<unsigned>(count));
+    }
+}
+
+void forward_pass(const shape &s, fallback_tally &tally) {
+    with_vectors(vectors_for(s.hidden), [&](auto nv) {
+        layer_activations<nv.value>(i, s.first_input, s.inputs, s.first_hidden, s.hidden,
+                                    s.examples, h, tally);
+    });
+    with_vectors(vectors_for(s.outputs), [&](auto nv) {
+        layer_activations<nv.value>(h, s.first_hidden, s.hidden, s.first_output, s.outputs,
+                                    s.examples, o, tally);
+    });
+}
+
+// ======================================================== gradient factors
+//
+// Per example, in double: the factors every term shares. Each is a product
+// or difference of floats with at most four roundings, so a term's prefix
+// has at most eight (against the engine's eight in the extended format):
+// within 2^-49.9 of itself. No underflow: every nonzero factor is at least
+// 2^-149, and six of them stay far above the double range's end.
+
+struct alignas(32) gradient_work {
+    // Each row is filled up to the end of its layer's last vector.
+    double hidden[example_rows][padded];        // h, lanes = hidden nodes, 0 past the last
+    double hidden_scaled[example_rows][padded]; // |h| * 2^-10
+    double hidden_slope[example_rows][padded];  // h (1 - h)
+    double error_term[example_rows][padded];    // (t - o) o (1 - o), lanes = output nodes
+    double output_factor[example_rows][padded]; // o (1 - o) (t - o)
+    double to_output[node_slots][padded];       // w[hidden][output] as [output][hidden lane]
+    double inputs[example_rows][padded];        // i, lanes = input nodes, 0 past the last
+    double inputs_scaled[example_rows][padded]; // |i| * 2^-10
+    bool terms_on_bits[example_rows];           // every nonzero term at least 2^-116
+    int zero_inputs;                            // inputs exactly 0, over all examples
+    float sums[node_slots][node_slots];         // the gradient sums, indexed like w
+};
+gradient_work work;
+
+// Fills work; returns false when some partial sum could reach 2^120 (then
+// float(y) might overflow where y does not), leaving the update to the engine.
+bool gradient_factors(const shape &s) {
+    const int hidden_vectors = vectors_for(s.hidden);
+    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(cancellation_scale);
+    __m256d smallest_weight = _mm256_set1_pd(HUGE_VAL);
+    for (int k = 0; k < s.outputs; ++k) {
+        for (int v = 0; v < hidden_vectors; ++v) {
+            alignas(32) double column[lanes];
+            for (int l = 0; l < lanes; ++l) {
+                const int n = lanes * v + l;
+                column[l] = n < s.hidden
+                                ? static_cast<double>(w[s.first_hidden + n][s.first_output + k])
+                                : 0.0;
+            }
+            const __m256d weights = _mm256_load_pd(column);
+            _mm256_store_pd(&work.to_output[k][lane_offset(v)], weights);
+            smallest_weight = _mm256_min_pd(smallest_weight, nonzero_size(weights));
+        }
+    }
+    block_extent weights;
+    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
+    __m256d largest_prefix = _mm256_setzero_pd(), largest_output_term = _mm256_setzero_pd(),
+            largest_input = _mm256_setzero_pd();
+    const __m256d largest_weight = _mm256_set1_pd(weights.largest);
+    int zeros = 0;
+    for (int j = 1; j <= s.examples; ++j) {
+        __m256d largest_slope = _mm256_setzero_pd(), smallest_slope = _mm256_set1_pd(HUGE_VAL);
+        for (int v = 0; v < hidden_vectors; ++v) {
+            const __m256d x = load_row(h[j], s.first_hidden + lanes * v, s.hidden - lanes * v);
+            const __m256d slope = _mm256_mul_pd(x, _mm256_sub_pd(one, x));
+            _mm256_store_pd(&work.hidden[j][lane_offset(v)], x);
+            _mm256_store_pd(&work.hidden_scaled[j][lane_offset(v)],
+                            _mm256_mul_pd(magnitude(x), scale));
+            _mm256_store_pd(&work.hidden_slope[j][lane_offset(v)], slope);
+            largest_slope = _mm256_max_pd(largest_slope, magnitude(slope));
+            smallest_slope = _mm256_min_pd(smallest_slope, nonzero_size(slope));
+        }
+        __m256d largest_error = _mm256_setzero_pd(), smallest_error = _mm256_set1_pd(HUGE_VAL);
+        for (int v = 0; v < vectors_for(s.outputs); ++v) {
+            const int first = s.first_output + lanes * v, count = s.outputs - lanes * v;
+            const __m256d out = load_row(o[j], first, count), target = load_row(t[j], first, count);
+            const __m256d difference = _mm256_sub_pd(target, out), rest = _mm256_sub_pd(one, out);
+            const __m256d error = _mm256_mul_pd(_mm256_mul_pd(difference, out), rest);
+            const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(out, rest), difference);
+            _mm256_store_pd(&work.error_term[j][lane_offset(v)], error);
+            _mm256_store_pd(&work.output_factor[j][lane_offset(v)], factor);
+            largest_error = _mm256_max_pd(largest_error, magnitude(error));
+            smallest_error = _mm256_min_pd(smallest_error, nonzero_size(error));
+            largest_output_term = _mm256_max_pd(largest_output_term, magnitude(factor));
+        }
+        __m256d smallest_input = _mm256_set1_pd(HUGE_VAL);
+        for (int v = 0; v < vectors_for(s.inputs); ++v) {
+            const __m256d x = load_row(i[j], s.first_input + lanes * v, s.inputs - lanes * v);
+            _mm256_store_pd(&work.inputs[j][lane_offset(v)], x);
+            _mm256_store_pd(&work.inputs_scaled[j][lane_offset(v)],
+                            _mm256_mul_pd(magnitude(x), scale));
+            largest_input = _mm256_max_pd(largest_input, magnitude(x));
+            smallest_input = _mm256_min_pd(smallest_input, nonzero_size(x));
+            const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
+            const int real = first_lanes(s.inputs - lanes * v);
+            zeros += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(zero) & real));
+        }
+        largest_prefix = _mm256_max_pd(
+            largest_prefix,
+            _mm256_mul_pd(_mm256_mul_pd(largest_error, largest_weight), largest_slope));
+        // The product of the smallest factors, with room for its own roundings.
+        const double smallest_term = lane_min(smallest_error) * lane_min(smallest_weight) *
+                                     lane_min(smallest_slope) * lane_min(smallest_input) *
+                                     (1.0 - 0x1p-40);
+        work.terms_on_bits[j] = smallest_term >= smallest_term_on_bits;
+    }
+    work.zero_inputs = zeros;
+    // Every partial sum is at most (number of terms) * (largest term), times
+    // (1 + 2^-24) per rounding: far below 2^120 * 2^5 for at most 870 terms.
+    const double input_terms = static_cast<double>(s.examples) * s.outputs;
+    return lane_max(largest_prefix) * lane_max(largest_input) * input_terms < 0x1p120 &&
+           lane_max(largest_output_term) * s.examples < 0x1p120;
+}
+
+// ================================================= running sums of terms
+//
+// Every gradient is a running sum of terms, rounded to float after each. A
+// vector holds four such sums; a row is a run of steps between two checks.
+// The certificate is checked once per row; a refused row is taken again step
+// by step from the sums at its start, each step certified on its own, and a
+// refused step is taken by the engine's arithmetic for its real lanes.
+
+// One step of a row for one vector: the operands p, |p|, x, |x| 2^-10.
+struct step_operands {
+    __m256d p, p_size, x, x_scaled;
+};
+
+// Takes steps 0..step_count-1 of one vector one at a time from `sum`; exact
+// (lane, step, float sum) gives the engine's next sum for a refused step, on
+// each lane of real_lanes (a mask; the others are padding).
+template <typename Operands, typename Exact>
+__m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands operands,
+                         Exact exact, fallback_tally &tally) {
+    const midpoint_window window(sum_window_ulps);
+    for (int step = 0; step < step_count; ++step) {
+        const step_operands op = operands(step);
+        __m256d next = sum;
+        step_test test;
+        certified_step(next, op.p, op.p_size, op.x, op.x_scaled, test, window);
+        if (step_test_passed(test, window)) {
+            sum = next;
+            continue;
+        }
+        alignas(32) double lane_sums[lanes];
+        _mm256_store_pd(lane_sums, sum);
+        for (int l = 0; l < lanes; ++l) {
+            if ((real_lanes >> l & 1) == 0) {
+                continue;
+            }
+            lane_sums[l] = static_cast<double>(exact(l, step, static_cast<float>(lane_sums[l])));
+            ++tally.gradient_steps;
+        }
+        sum = _mm256_load_pd(lane_sums);
+    }
+    return sum;
+}
+
+template <bool on_bits>
+void step(__m256d &sum, const step_operands &op, step_test &test, const midpoint_window &window) {
+    if constexpr (on_bits) {
+        certified_step_on_bits(sum, op.p, op.p_size, op.x, op.x_scaled, test, sum_window_ulps);
+    } else {
+        certified_step(sum, op.p, op.p_size, op.x, op.x_scaled, test, window);
+    }
+}
+
+// ------------------------------------------ input-to-hidden, lanes = inputs
+//
+// NN hidden nodes at a time, NV vectors of inputs each; a row is one example
+// (all output nodes). The prefix is a broadcast, the inputs are loads. With
+// a shared tail, two nodes whose last vector holds at most two inputs share
+// one vector for it: lanes (node 0, m), (node 0, m + 1), (node 1, m),
+// (node 1, m + 1); five vectors instead of six for ten inputs.
+
+struct alignas(32) input_lane_work {
+    double prefix[2][example_rows][padded]; // [node of the pair][example][output lane]
+};
+input_lane_work by_inputs;
+
+template <int NV, bool shared_tail> constexpr int own_vectors = shared_tail ? NV - 1 : NV;
+
+// The tail's inputs of example j: its first two, twice.
+step_operands tail_inputs(int j, int first_tail_input) {
+    const __m256d x = _mm256_load_pd(&work.inputs[j][first_tail_input]);
+    const __m256d xs = _mm256_load_pd(&work.inputs_scaled[j][first_tail_input]);
+    return {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_permute4x64_pd(x, 0x44),
+            _mm256_permute4x64_pd(xs, 0x44)};
+}
+
+step_operands tail_prefix(step_operands inputs, int j, int k) {
+    const __m256d p0 = _mm256_set1_pd(by_inputs.prefix[0][j][k]);
+    const __m256d p1 = _mm256_set1_pd(by_inputs.prefix[1][j][k]);
+    inputs.p = _mm256_blend_pd(p0, p1, 0xC);
+    inputs.p_size = magnitude(inputs.p);
+    return inputs;
+}
+
+template <int NV, int NN, bool shared_tail, bool on_bits>
+void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &test,
+                    const midpoint_window &window) {
+    constexpr int own = own_vectors<NV, shared_tail>;
+    const step_operands tail = shared_tail ? tail_inputs(j, lanes * own) : step_operands{};
+    for (int k = 0; k < s.outputs; ++k) {
+        for (int q = 0; q < NN; ++q) {
+            const double p = by_inputs.prefix[q][j][k];
+            const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
+            for (int v = 0; v < own; ++v) {
+                step<on_bits>(sums[q][v],
+                              {pv, pa, _mm256_load_pd(&work.inputs[j][lane_offset(v)]),
+                               _mm256_load_pd(&work.inputs_scaled[j][lane_offset(v)])},
+                              test, window);
+            }
+        }
+        if constexpr (shared_tail) {
+            step<on_bits>(sums[0][own], tail_prefix(tail, j, k), test, window);
+        }
+    }
+}
+
+template <int NV, int NN, bool shared_tail>
+void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
+    constexpr int own = own_vectors<NV, shared_tail>;
+    // (error term * w) * h (1 - h), as by hidden nodes, four output nodes at a time.
+    for (int q = 0; q < NN; ++q) {
+        const int n = first_node + q;
+        for (int v = 0; v < vectors_for(s.outputs); ++v) {
+            const __m256d weights =
+                load_row(w[s.first_hidden + n], s.first_output + lanes * v, s.outputs - lanes * v);
+            for (int j = 1; j <= s.examples; ++j) {
+                const __m256d e = _mm256_load_pd(&work.error_term[j][lane_offset(v)]);
+                _mm256_store_pd(&by_inputs.prefix[q][j][lane_offset(v)],
+                                _mm256_mul_pd(_mm256_mul_pd(e, weights),
+                                              _mm256_set1_pd(work.hidden_slope[j][n])));
+            }
+        }
+    }
+    const midpoint_window window(sum_window_ulps);
+    // sums[q][v]: node q, inputs 4v..4v+3; with a shared tail, sums[0][NV - 1]
+    // is the tail and sums[1][NV - 1] is unused.
+    __m256d sums[NN][NV];
+    for (int q = 0; q < NN; ++q) {
+        for (int v = 0; v < NV; ++v) {
+            sums[q][v] = _mm256_setzero_pd();
+        }
+    }
+    const int first_tail_input = lanes * own;
+    const int tail_lanes = first_lanes(s.inputs - first_tail_input) * 5; // lanes 0, 1 and 2, 3
+    for (int j = 1; j <= s.examples; ++j) {
+        __m256d start[NN][NV];
+        std::memcpy(start, sums, sizeof sums);
+        step_test test;
+        if (work.terms_on_bits[j]) {
+            input_lane_row<NV, NN, shared_tail, true>(s, j, sums, test, window);
+        } else {
+            input_lane_row<NV, NN, shared_tail, false>(s, j, sums, test, window);
+        }
+        if (step_test_passed(test, window)) {
+            continue;
+        }
+        for (int q = 0; q < NN; ++q) {
+            const int n = first_node + q;
+            for (int v = 0; v < own; ++v) {
+                const double *x = work.inputs[j] + lane_offset(v);
+                const double *xs = work.inputs_scaled[j] + lane_offset(v);
+                sums[q][v] = row_step_by_step(
+                    start[q][v], s.outputs, first_lanes(s.inputs - lanes * v),
+                    [&](int k) {
+                        const double p = by_inputs.prefix[q][j][k];
+                        return step_operands{_mm256_set1_pd(p), _mm256_set1_pd(std::fabs(p)),
+                                             _mm256_load_pd(x), _mm256_load_pd(xs)};
+                    },
+                    [&](int l, int k, float sum) {
+                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
+                                                                     s.first_hidden + n,
+                                                                     s.first_input + lanes * v + l);
+                    },
+                    tally);
+            }
+        }
+        if constexpr (shared_tail) {
+            const step_operands tail = tail_inputs(j, first_tail_input);
+            sums[0][own] = row_step_by_step(
+                start[0][own], s.outputs, tail_lanes,
+                [&](int k) { return tail_prefix(tail, j, k); },
+                [&](int l, int k, float sum) {
+                    return exact_steps::add_input_to_hidden_term(
+                        sum, j, s.first_output + k, s.first_hidden + first_node + l / 2,
+                        s.first_input + first_tail_input + l % 2);
+                },
+                tally);
+        }
+    }
+    for (int q = 0; q < NN; ++q) {
+        alignas(32) double out[padded] = {};
+        for (int v = 0; v < own; ++v) {
+            _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
+        }
+        for (int m = 0; m < smaller(s.inputs, lanes * own); ++m) {
+            work.sums[s.first_input + m][s.first_hidden + first_node + q] =
+                static_cast<float>(out[m]);
+        }
+    }
+    if constexpr (shared_tail) {
+        alignas(32) double out[lanes];
+        _mm256_store_pd(out, sums[0][own]);
+        for (int l = 0; l < lanes; ++l) {
+            if ((tail_lanes >> l & 1) != 0) {
+                work.sums[s.first_input + first_tail_input + l % 2]
+                         [s.first_hidden + first_node + l / 2] = static_cast<float>(out[l]);
+            }
+        }
+    }
+}
+
+template <int NV> void input_to_hidden_by_inputs(const shape &s, fallback_tally &tally) {
+    int n = 0;
+    if constexpr (NV >= 2) {
+        if (s.inputs - lanes * (NV - 1) <= 2) {
+            for (; n + 1 < s.hidden; n += 2) {
+                input_lane_nodes<NV, 2, true>(s, n, tally);
+            }
+        }
+    }
+    for (; n + 1 < s.hidden; n += 2) {
+        input_lane_nodes<NV, 2, false>(s, n, tally);
+    }
+    if (n < s.hidden) {
+        input_lane_nodes<NV, 1, false>(s, n, tally);
+    }
+}
+
+// ------------------------------------- input-to-hidden, lanes = hidden nodes
+//
+// G inputs at a time, NV vectors of hidden nodes each; a row is one example
+// (all output nodes). The prefix vectors are loads shared by every input, the
+// input is a broadcast, and an input that is exactly 0 is skipped: with
+// finite factors its terms are zeros, which leave a sum unchanged unless the
+// sum is -0 (then the input is taken after all).
+
+struct alignas(32) hidden_lane_work {
+    double sums[node_slots][padded];   // [input index][hidden lane]
+    double prefix[node_slots][padded]; // one example: [output index][hidden lane]
+    double prefix_size[node_slots][padded];
+};
+hidden_lane_work by_hidden;
+
+template <int NV, int G, bool on_bits>
+void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &tally) {
+    const midpoint_window window(sum_window_ulps);
+    __m256d sums[G][NV], x[G], x_scaled[G];
+    for (int g = 0; g < G; ++g) {
+        x[g] = _mm256_set1_pd(work.inputs[j][group[g]]);
+        x_scaled[g] = _mm256_set1_pd(work.inputs_scaled[j][group[g]]);
+        for (int v = 0; v < NV; ++v) {
+            sums[g][v] = _mm256_load_pd(&by_hidden.sums[group[g]][lane_offset(v)]);
+        }
+    }
+    step_test test;
+    for (int k = 0; k < s.outputs; ++k) {
+        for (int v = 0; v < NV; ++v) {
+            const __m256d p = _mm256_load_pd(&by_hidden.prefix[k][lane_offset(v)]);
+            const __m256d pa = _mm256_load_pd(&by_hidden.prefix_size[k][lane_offset(v)]);
+            for (int g = 0; g < G; ++g) {
+                step<on_bits>(sums[g][v], {p, pa, x[g], x_scaled[g]}, test, window);
+            }
+        }
+    }
+    const bool passed = step_test_passed(test, window);
+    for (int g = 0; g < G; ++g) {
+        double *row = by_hidden.sums[group[g]];
+        for (int v = 0; v < NV; ++v) {
+            if (!passed) {
+                const int m = group[g];
+                sums[g][v] = row_step_by_step(
+                    _mm256_load_pd(&row[lane_offset(v)]), s.outputs,
+                    first_lanes(s.hidden - lanes * v),
+                    [&](int k) {
+                        return step_operands{
+                            _mm256_load_pd(&by_hidden.prefix[k][lane_offset(v)]),
+                            _mm256_load_pd(&by_hidden.prefix_size[k][lane_offset(v)]), x[g],
+                            x_scaled[g]};
+                    },
+                    [&](int l, int k, float sum) {
+                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
+                                                                     s.first_hidden + lanes * v + l,
+                                                                     s.first_input + m);
+                    },
+                    tally);
+            }
+            _mm256_store_pd(&row[lane_offset(v)], sums[g][v]);
+        }
+    }
+}
+
+template <int NV, bool on_bits>
+void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
+                         fallback_tally &tally) {
+    // Enough independent sums to hide the latency of each step.
+    constexpr int inputs_together = NV <= 2 ? 3 : 2;
+    int g = 0;
+    for (; g + inputs_together <= count; g += inputs_together) {
+        hidden_lane_group<NV, inputs_together, on_bits>(s, nonzero + g, j, tally);
+    }
+    for (; g < count; ++g) {
+        hidden_lane_group<NV, 1, on_bits>(s, nonzero + g, j, tally);
+    }
+}
+
+bool holds_negative_zero(const double *sums, int count) {
+    for (int n = 0; n < count; ++n) {
+        if (sums[n] == 0.0 && std::signbit(sums[n])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
+    for (int m = 0; m < s.inputs; ++m) {
+        for (int n = 0; n < lanes * NV; ++n) {
+            by_hidden.sums[m][n] = 0.0;
+        }
+    }
+    for (int j = 1; j <= s.examples; ++j) {
+        for (int k = 0; k < s.outputs; ++k) {
+            const __m256d e = _mm256_set1_pd(work.error_term[j][k]);
+            for (int v = 0; v < NV; ++v) {
+                // (error term * w) * h (1 - h): the same product as by inputs.
+                const __m256d p = _mm256_mul_pd(
+                    _mm256_mul_pd(e, _mm256_load_pd(&work.to_output[k][lane_offset(v)])),
+                    _mm256_load_pd(&work.hidden_slope[j][lane_offset(v)]));
+                _mm256_store_pd(&by_hidden.prefix[k][lane_offset(v)], p);
+                _mm256_store_pd(&by_hidden.prefix_size[k][lane_offset(v)], magnitude(p));
+            }
+        }
+        // The inputs whose terms count: the nonzero ones, and a zero one whose
+        // sums include a -0 (a tiny negative term rounded to it), because
+        // -0 + +0 is +0. A zero term leaves every other sum as it is.
+        int nonzero[node_slots], count = 0;
+        for (int m = 0; m < s.inputs; ++m) {
+            if (work.inputs[j][m] != 0.0 || holds_negative_zero(by_hidden.sums[m], s.hidden)) {
+                nonzero[count++] = m;
+            }
+        }
+        if (work.terms_on_bits[j]) {
+            hidden_lane_example<NV, true>(s, nonzero, count, j, tally);
+        } else {
+            hidden_lane_example<NV, false>(s, nonzero, count, j, tally);
+        }
+    }
+    for (int m = 0; m < s.inputs; ++m) {
+        for (int n = 0; n < s.hidden; ++n) {
+            work.sums[s.first_input + m][s.first_hidden + n] =
+                static_cast<float>(by_hidden.sums[m][n]);
+        }
+    }
+}
+
+// -------------------------------------- hidden-to-output, lanes = hidden nodes
+//
+// NN output nodes at a time; the term o (1 - o) (t - o) * h takes the
+// factor of the output node as a broadcast and h as a load. A row is a block
+// of four examples.
+
+template <int NV, int NN> void output_nodes(const shape &s, int first_node, fallback_tally &tally) {
+    constexpr int block = 4;
+    const midpoint_window window(sum_window_ulps);
+    __m256d sums[NN][NV];
+    for (int q = 0; q < NN; ++q) {
+        for (int v = 0; v < NV; ++v) {
+            sums[q][v] = _mm256_setzero_pd();
+        }
+    }
+    auto operands = [&](int q, int v, int j) {
+        const double c = work.output_factor[j][first_node + q];
+        return step_operands{_mm256_set1_pd(c), _mm256_set1_pd(std::fabs(c)),
+                             _mm256_load_pd(&work.hidden[j][lane_offset(v)]),
+                             _mm256_load_pd(&work.hidden_scaled[j][lane_offset(v)])};
+    };
+    for (int first = 1; first <= s.examples; first += block) {
+        const int end = smaller(s.examples + 1, first + block);
+        __m256d start[NN][NV];
+        std::memcpy(start, sums, sizeof sums);
+        step_test test;
+        for (int j = first; j < end; ++j) {
+            for (int q = 0; q < NN; ++q) {
+                for (int v = 0; v < NV; ++v) {
+                    step<false>(sums[q][v], operands(q, v, j), test, window);
+                }
+            }
+        }
+        if (step_test_passed(test, window)) {
+            continue;
+        }
+        for (int q = 0; q < NN; ++q) {
+            for (int v = 0; v < NV; ++v) {
+                sums[q][v] = row_step_by_step(
+                    start[q][v], end - first, first_lanes(s.hidden - lanes * v),
+                    [&](int step_index) { return operands(q, v, first + step_index); },
+                    [&](int l, int step_index, float sum) {
+                        return exact_steps::add_hidden_to_output_term(
+                            sum, first + step_index, s.first_output + first_node + q,
+                            s.first_hidden + lanes * v + l);
+                    },
+                    tally);
+            }
+        }
+    }
+    for (int q = 0; q < NN; ++q) {
+        alignas(32) double out[padded] = {};
+        for (int v = 0; v < NV; ++v) {
+            _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
+        }
+        for (int m = 0; m < s.hidden; ++m) {
+            work.sums[s.first_hidden + m][s.first_output + first_node + q] =
+                static_cast<float>(out[m]);
+        }
+    }
+}
+
+template <int NV> void hidden_to_output(const shape &s, fallback_tally &tally) {
+    int n = 0;
+    for (; n + 1 < s.outputs; n += 2) {
+        output_nodes<NV, 2>(s, n, tally);
+    }
+    if (n < s.outputs) {
+        output_nodes<NV, 1>(s, n, tally);
+    }
+}
+
+void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
+    const int zeros = work.zero_inputs;
+    const bool by_hidden_nodes =
+        lanes_wanted == gradient_lanes::hidden_nodes ||
+        (lanes_wanted == gradient_lanes::automatic && zeros * 8 >= s.inputs * s.examples);
+    if (by_hidden_nodes) {
+        with_vectors(vectors_for(s.hidden),
+                     [&](auto nv) { input_to_hidden_by_hidden_nodes<nv.value>(s, tally); });
+    } else {
+        with_vectors(vectors_for(s.inputs),
+                     [&](auto nv) { input_to_hidden_by_inputs<nv.value>(s, tally); });
+    }
+    with_vectors(vectors_for(s.hidden), [&](auto nv) { hidden_to_output<nv.value>(s, tally); });
+}
+
+// ================================================================ the cycle
+
+// Whether the vector pass may run at all: every layer and example present,
+// finite patterns and weights, and net inputs whose partial sums stay below
+// 2^125 (each is at most the number of lower nodes times the largest |w a|,
+// with activations at most 1).
+bool cycle_in_range(const shape &s) {
+    if (s.examples == 0 || s.inputs == 0 || s.hidden == 0 || s.outputs == 0) {
+        return false;
+    }
+    block_extent patterns, weights;
+    include_block(patterns, i, 1, s.examples, s.first_input, s.inputs);
+    include_block(patterns, t, 1, s.examples, s.first_output, s.outputs);
+    include_block(weights, w, s.first_input, s.inputs, s.first_hidden, s.hidden);
+    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
+    const double bound = weights.largest * larger(patterns.largest, 1.0) * (s.inputs + s.hidden);
+    return patterns.all_finite && weights.all_finite && bound < 0x1p125;
+}
+
+} // namespace
+
+float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
+    fallback_tally ignored;
+    fallback_tally &counts = tally != nullptr ? *tally : ignored;
+    const shape s = current_shape();
+    if (!cycle_in_range(s)) {
+        ++counts.engine_cycles;
+        return engine_learning_cycle();
+    }
+    forward_pass(s, counts);
+    // The error is measured on the activations before the update, which does
+    // not touch o: the engine's own sum, after it.
+    if (gradient_factors(s)) {
+        gradient_sums(s, lanes_wanted, counts);
+        exact_steps::apply_gradient_sums(work.sums);
+    } else {
+        ++counts.engine_cycles;
+        alterweight();
+    }
+    return calc_error();
+}
+
+long vector_sigmoids(const float *net_inputs, float *activations, long count) {
+    long refused = 0;
+    long n = 0;
+    for (; n + lanes <= count; n += lanes) {
+        int certified = 0;
+        _mm_storeu_ps(activations + n,
+                      sigmoid_lanes(_mm256_cvtps_pd(_mm_loadu_ps(net_inputs + n)), &certified));
+        for (int l = 0; l < lanes; ++l) {
+            if ((certified >> l & 1) == 0) {
+                activations[n + l] = exact_steps::sigmoid(net_inputs[n + l]);
+                ++refused;
+            }
+        }
+    }
+    for (; n < count; ++n) {
+        activations[n] = exact_steps::sigmoid(net_inputs[n]);
+        ++refused;
+    }
+    return refused;
+}
+
+} // namespace kerno
