@@ -15,6 +15,8 @@ int first_node_in_output = 0;
 int last_node_in_output = 0;
 int num_of_train_egs = 0;
 float error = 0.0f;
+float learn_rate = program_learn_rate;
+float momentum = program_momentum;
 float w[node_slots][node_slots];
 float old_weight_diff[node_slots][node_slots];
 float i[example_rows][node_slots];
@@ -30,6 +32,8 @@ void reset_network_state() {
     first_node_in_output = last_node_in_output = 0;
     num_of_train_egs = 0;
     error = 0.0f;
+    learn_rate = program_learn_rate;
+    momentum = program_momentum;
     std::memset(w, 0, sizeof w);
     std::memset(old_weight_diff, 0, sizeof old_weight_diff);
     std::memset(i, 0, sizeof i);

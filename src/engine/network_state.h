@@ -16,9 +16,25 @@ inline constexpr int most_examples = example_rows - 1;
 
 // Fixed training parameters; nothing changes them.
 inline constexpr int num_of_learn_cycles = 10000;
-inline constexpr float learn_rate = 0.5f;
-inline constexpr float momentum = 0.9f;       // nearest float to 0.9
 inline constexpr float stopping_error = 0.2f; // nearest float to 0.2
+
+// The learning rate and momentum of the update. The program keeps its own
+// values for the whole run; only kernotool sets others, and only values that
+// learning_parameters_admitted accepts. Every learning cycle reads them as
+// floats, the same on every cycle path.
+inline constexpr float program_learn_rate = 0.5f;
+inline constexpr float program_momentum = 0.9f; // nearest float to 0.9
+extern float learn_rate;
+extern float momentum;
+
+// The admitted range: 0 < rate <= 16 and 0 <= momentum < 1. Outside it the
+// update either stops learning (rate 0), climbs the error (a negative rate) or
+// lets the changes grow without bound (momentum 1 or more); NaN is refused.
+inline constexpr float most_learn_rate = 16.0f;
+inline bool learning_parameters_admitted(float rate, float momentum_value) {
+    return rate > 0.0f && rate <= most_learn_rate && momentum_value >= 0.0f &&
+           momentum_value < 1.0f;
+}
 
 // Mode flags. train: 1 when the definition's type word is exactly "train".
 extern int train;
