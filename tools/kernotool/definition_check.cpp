@@ -250,6 +250,29 @@ bool has_problems(const definition_report &report) {
                        [](const finding &each) { return !each.note; });
 }
 
+std::string describe_check(const std::string &shown, const definition_report &report,
+                           std::size_t &problems) {
+    std::string out = shown + ": " + describe_layers() + "\n";
+    const int examples = num_of_train_egs > 0 ? num_of_train_egs : 0;
+    const std::string counted = std::to_string(examples) + " example" + (examples == 1 ? "" : "s");
+    if (report.type_word_read) {
+        out += shown + ": " + counted + ", type word \"" + report.type_word + "\": " +
+               (train == 1 ? "kerno trains this network"
+                           : "kerno only runs this network, without targets or training") +
+               "\n";
+    } else {
+        out += shown + ": " + counted + ", no type word\n";
+    }
+    for (const finding &each : report.problems) {
+        const std::string text = (each.note ? "note: " : "") + each.text;
+        out += each.line > 0 ? shown + ":" + std::to_string(each.line) + ":" +
+                                   std::to_string(each.column) + ": " + text + "\n"
+                             : shown + ": " + text + "\n";
+        problems += each.note ? 0 : 1;
+    }
+    return out;
+}
+
 std::string describe_layers() {
     auto layer = [](const char *name, int first, int last) {
         std::string text =

@@ -35,6 +35,14 @@ inline constexpr std::size_t kept_text_limit = 64u << 20;
 // True when any finding is more than a note.
 bool has_problems(const definition_report &report);
 
+// What `kernotool check` says of an opened definition, every line starting
+// with `shown` (the name as printed): the layers, the examples and the type
+// word, then each finding as "NAME:LINE:COLUMN: text" (a note's text starts
+// "note: "; a finding on the whole file has no line or column). Adds the
+// findings that are more than a note to `problems`.
+std::string describe_check(const std::string &shown, const definition_report &report,
+                           std::size_t &problems);
+
 // "input nodes 0 to 19 (20), ..." for the current state.
 std::string describe_layers();
 

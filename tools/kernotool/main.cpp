@@ -184,25 +184,8 @@ int run_check(const std::vector<std::string> &given) {
     if (!report.opened) {
         return problem("cannot open the definition file \"" + shown + "\"");
     }
-    std::string out = shown + ": " + describe_layers() + "\n";
-    const int examples = num_of_train_egs > 0 ? num_of_train_egs : 0;
-    const std::string counted = std::to_string(examples) + " example" + (examples == 1 ? "" : "s");
-    if (report.type_word_read) {
-        out += shown + ": " + counted + ", type word \"" + report.type_word + "\": " +
-               (train == 1 ? "kerno trains this network"
-                           : "kerno only runs this network, without targets or training") +
-               "\n";
-    } else {
-        out += shown + ": " + counted + ", no type word\n";
-    }
     std::size_t problems = 0;
-    for (const finding &each : report.problems) {
-        const std::string text = (each.note ? "note: " : "") + each.text;
-        out += each.line > 0 ? shown + ":" + std::to_string(each.line) + ":" +
-                                   std::to_string(each.column) + ": " + text + "\n"
-                             : shown + ": " + text + "\n";
-        problems += each.note ? 0 : 1;
-    }
+    std::string out = describe_check(shown, report, problems);
     if (args.values.count("--weights") != 0) {
         const std::string weights = args.value("--weights");
         if (!report.read) {
