@@ -28,7 +28,7 @@ const chromium = process.env.KERNO_CHROMIUM || '/usr/bin/chromium';
 const cases = [
   { name: 'a bundled example, typed from the keyboard', transcript: 'trains_to_completion',
     picked: [], answers: ['char123.net', 'y', 'char123.wts', 'y', 'trained.wts'],
-    definition: path.join(examplesDir, 'char123.net') },
+    definition: path.join(examplesDir, 'char123.net'), curve: true },
   { name: 'files from the picker, 10000 cycles not learnt', transcript: 'not_learnt',
     picked: ['two_hidden.net', 'start.wts'], screenshots: true, live: true },
   { name: 'beginner mode, from a static server', transcript: 'beginner_mode',
@@ -93,6 +93,47 @@ function waitForListed(page, name) {
     .some((b) => b.textContent === fileName), { timeout: 10000 }, name);
 }
 
+// Before the page's own scripts: every Content-Security-Policy violation, the
+// blob URLs made and not yet released, and the messages the page's workers
+// send, by type, are recorded in the page.
+async function instrument(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.cspViolations = [];
+    document.addEventListener('securitypolicyviolation', (event) =>
+      window.cspViolations.push(event.violatedDirective + ' ' + event.blockedURI));
+    window.liveBlobUrls = new Set();
+    const create = URL.createObjectURL, revoke = URL.revokeObjectURL;
+    URL.createObjectURL = (blob) => { const url = create(blob); window.liveBlobUrls.add(url); return url; };
+    URL.revokeObjectURL = (url) => { window.liveBlobUrls.delete(url); revoke(url); };
+    window.workerMessages = {};
+    const PageWorker = window.Worker;
+    window.Worker = class extends PageWorker {
+      constructor(...args) {
+        super(...args);
+        this.addEventListener('message', (event) => {
+          const type = event.data.type;
+          window.workerMessages[type] = (window.workerMessages[type] || 0) + 1;
+        });
+      }
+    };
+  });
+}
+
+async function openPage(browser, server, served) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
+  await instrument(page);
+  await page.goto(served ? `http://127.0.0.1:${server.address().port}/index.html`
+                         : 'file://' + path.join(pageDir, 'index.html'));
+  return page;
+}
+
+const consoleOut = (page) => page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
+const waitForEnd = (page, seconds) => page.waitForFunction(() =>
+  /^The run/.test(document.getElementById('run-status').textContent), { timeout: seconds * 1000 });
+const curvePoints = (page) => page.$eval('#curve svg', (svg) => Number(svg.dataset.points));
+
 async function runCase(browser, server, testCase) {
   console.log(testCase.name + ' (' + testCase.transcript + ')');
   const caseDir = path.join(transcriptsDir, testCase.transcript);
@@ -100,13 +141,9 @@ async function runCase(browser, server, testCase) {
   fs.rmSync(downloads, { recursive: true, force: true });
   fs.mkdirSync(downloads, { recursive: true });
 
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768 });
-  page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
+  const page = await openPage(browser, server, testCase.served);
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await page.goto(testCase.served ? `http://127.0.0.1:${server.address().port}/index.html`
-                                   : 'file://' + path.join(pageDir, 'index.html'));
   const argsFile = path.join(caseDir, 'args');
   if (fs.existsSync(argsFile) && fs.readFileSync(argsFile, 'latin1').trim() === 'beginner') {
     await page.click('#beginner'); // ticking it starts a run in beginner mode
@@ -147,7 +184,7 @@ async function runCase(browser, server, testCase) {
         if (shown === progress) return;
         progress = shown;
         window.progressSeen.push({ progress, scrolledBack, scrollTop: pane.scrollTop,
-          points: document.querySelectorAll('#curve circle.point').length });
+          points: Number(document.querySelector('#curve svg').dataset.points) });
         if (!scrolledBack && pane.scrollHeight > pane.clientHeight + 40) {
           pane.scrollTop = 0;
           scrolledBack = true;
@@ -160,9 +197,8 @@ async function runCase(browser, server, testCase) {
     await page.waitForFunction(() => document.getElementById('console').textContent.includes('Network Output'),
       { timeout: 60000 });
     const seen = await page.evaluate(() => window.progressSeen);
-    const final = seen.length > 0 ? seen[seen.length - 1].progress : 0;
-    check(seen.length > 2 && seen.every((s) => s.points === s.progress) && seen.some((s) => s.progress < final),
-      'the curve gains its point with each progress line, while training runs');
+    check(seen.length > 2 && seen.some((s) => s.points > 0 && s.points < 10000),
+      'the curve is drawn while training runs: ' + JSON.stringify(seen.map((s) => s.points)));
     const afterScrolling = seen.filter((s) => s.scrolledBack);
     check(afterScrolling.length > 0 && afterScrolling.every((s) => s.scrollTop === 0),
       'scrolled back to the top, the console stays there as progress lines come: ' +
@@ -171,13 +207,12 @@ async function runCase(browser, server, testCase) {
   } else {
     await typeAnswers(answers);
   }
-  await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('The run'),
-    { timeout: 120000 });
+  await waitForEnd(page, 120);
 
   check(await page.evaluate(() => document.activeElement.id) === 'restart',
     'the focus moves to "Start again" at the end');
   const expectedOut = fs.readFileSync(path.join(caseDir, 'expected.out'), 'latin1');
-  const consoleText = await page.$$eval('#console span.out', (spans) => spans.map((s) => s.textContent).join(''));
+  const consoleText = await consoleOut(page);
   check(consoleText === expectedOut, 'the console text is the native transcript\'s\n--- expected\n' +
     expectedOut + '\n--- page\n' + consoleText);
   // Typed ahead (before the banner, or before training ends): each answer is shown
@@ -206,11 +241,19 @@ async function runCase(browser, server, testCase) {
     }
   }
 
-  // The curve: one point per progress line and one for the completing cycle.
-  const progressLines = (expectedOut.match(/^Number of Cycles = /gm) || []).length;
-  const completion = /^Training completed at /m.test(expectedOut) ? 1 : 0;
-  const points = await page.$$eval('#curve circle.point', (dots) => dots.length);
-  check(points === progressLines + completion, `${points} curve points, expected ${progressLines + completion}`);
+  // The curve: a point for every cycle, each with the error printed for it.
+  const trained = /^(?:Training completed at|Training stopped at) (\d+)/m.exec(expectedOut);
+  const cycles = trained ? Number(trained[1]) : 0;
+  const points = await curvePoints(page);
+  check(points === cycles, `${points} curve points, expected ${cycles}`);
+  const printed = [...expectedOut.matchAll(/^Number of Cycles = (\d+) Error = ([0-9.]+)$/gm)];
+  const drawn = await page.evaluate(() => ({ cycles: run.cycles, errors: run.errors }));
+  check(printed.every(([, cycle, error]) => drawn.errors[Number(cycle) - 1].toFixed(6) === error &&
+    drawn.cycles[Number(cycle) - 1] === Number(cycle)), 'the curve\'s errors are the printed ones');
+  check(await page.evaluate(() => window.cspViolations.length === 0 && window.liveBlobUrls.size ===
+    document.querySelectorAll('#saved-list a').length),
+    'no Content-Security-Policy violation, and the ended run\'s engine script released: ' +
+    JSON.stringify(await page.evaluate(() => [window.cspViolations, window.liveBlobUrls.size])));
 
   // The picture: a square per weight, a cell per example and activation.
   const cells = await page.evaluate(() => ({
@@ -229,11 +272,14 @@ async function runCase(browser, server, testCase) {
   }
 
   if (testCase.live) {
-    // The logarithmic axis keeps every point and says so on the axis.
+    // The logarithmic axis keeps every point, with a labelled tick at each decade.
     await page.click('#log-axis');
-    check(await page.$$eval('#curve circle.point', (dots) => dots.length) === points &&
-      await page.$eval('#curve', (e) => e.textContent.includes('error (log)')), 'the log axis redraws the curve');
+    const axis = await page.$eval('#curve', (e) => ({ text: e.textContent,
+      points: Number(e.querySelector('svg').dataset.points), decades: e.querySelectorAll('line.decade').length }));
+    check(axis.points === points && axis.text.includes('error (log)') && axis.decades >= 2 &&
+      axis.text.includes('0.1') && axis.text.includes('1'), 'the log axis redraws the curve: ' + JSON.stringify(axis));
   }
+  if (testCase.curve) await curveChecks(page, points);
   if (testCase.screenshots) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
@@ -253,6 +299,134 @@ async function runCase(browser, server, testCase) {
   await page.close();
 }
 
+// The curve of char123.net (25 cycles): the exact error of the cycle under
+// the pointer, under a finger and at the keyboard's marker; the stopping
+// error's line; a second run of the same network over the first, fainter.
+async function curveChecks(page, points) {
+  check(points === 25 && await page.$$eval('#curve circle.point', (dots) => dots.length) === 25,
+    'char123.net gives 25 points');
+  check(await page.$$eval('#curve line.stopping', (lines) => lines.length) === 1, 'a line at the stopping error');
+  const at = async (cycle) => page.$eval('#curve svg', (svg, k) => {
+    const dot = svg.querySelectorAll('circle.point')[k - 1].getBoundingClientRect();
+    return { x: dot.x + dot.width / 2, y: dot.y + dot.height / 2 };
+  }, cycle);
+  const shows = async (cycle) => {
+    const [text, error] = await page.evaluate((k) => [document.getElementById('curve-readout').textContent,
+      run.errors[k - 1]], cycle);
+    return text === `cycle ${cycle}: error ${error.toFixed(6)} (exactly ${error.toPrecision(9)})`;
+  };
+  let where = await at(10);
+  await page.mouse.move(where.x, where.y);
+  check(await shows(10), 'the pointer over cycle 10 shows its error');
+  where = await at(17);
+  await page.touchscreen.tap(where.x, where.y);
+  check(await shows(17), 'a tap on cycle 17 shows its error');
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  check(await shows(24), 'End then the left arrow show cycle 24');
+  await page.mouse.move(0, 0);
+
+  await page.click('#restart');
+  for (const answer of ['char123.net', 'n', 'n']) {
+    await page.keyboard.type(answer);
+    await page.keyboard.press('Enter');
+  }
+  await waitForEnd(page, 60);
+  const earlier = () => page.$eval('#curve svg', (svg) => [Number(svg.dataset.points), Number(svg.dataset.earlier),
+    svg.querySelectorAll('polyline.earlier').length]);
+  const second = await earlier();
+  check(second[0] > 0 && second[1] === 1 && second[2] === 1, 'the first run stays drawn under the second: ' + second);
+  await page.screenshot({ path: path.join(artifactsDir, 'curve-char123.png') });
+  await page.click('#clear-curves');
+  check((await earlier())[1] === 0, 'cleared, the earlier run is gone');
+}
+
+// An answer pasted at once, far longer than any file name, is read in time
+// linear in its length and refused as the console program refuses it; the
+// read bytes reach the page in a few messages, not one a byte.
+async function longAnswers(browser, server) {
+  const model = fs.readFileSync(path.join(transcriptsDir, 'fatal_file_name_too_long', 'expected.out'), 'latin1');
+  for (const length of [4096, 100000]) {
+    console.log(`an answer of ${length} characters pasted at once`);
+    const page = await openPage(browser, server, false);
+    await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter'));
+    const started = Date.now();
+    await page.$eval('#answer', (field, n) => { field.value = 'n'.repeat(n); }, length);
+    await page.click('#answer-form button[type=submit]');
+    await waitForEnd(page, 60).catch(() => check(false, 'the run never ended'));
+    const seconds = (Date.now() - started) / 1000;
+    check(await consoleOut(page) === model.replace('10000 characters', `${length} characters`),
+      'refused as the console program refuses it');
+    const echoes = await page.evaluate(() => [window.workerMessages.echo,
+      document.querySelector('#console span.typed').textContent.length]);
+    check(echoes[0] <= 2 && echoes[1] === length + 1, `the answer echoed in ${echoes[0]} messages, ${echoes[1]} characters`);
+    console.log(`  refused after ${seconds.toFixed(2)} s`);
+    await page.close();
+  }
+}
+
+// Stop ends the run at once, as ^C ends the console program: once during a
+// 10,000-cycle run, at the first progress line the page shows, and once with
+// Control-C in the answer field at a prompt. The page can start again.
+async function stopping(browser, server) {
+  console.log('Stop during training, and Control-C at a prompt');
+  const caseDir = path.join(transcriptsDir, 'not_learnt');
+  const expected = fs.readFileSync(path.join(caseDir, 'expected.out'), 'latin1');
+  const page = await openPage(browser, server, false);
+  const picker = await page.$('#file-picker');
+  await picker.uploadFile(...['two_hidden.net', 'start.wts'].map((name) => path.join(caseDir, 'files', name)));
+  for (const name of ['two_hidden.net', 'start.wts']) await waitForListed(page, name);
+  await page.evaluate(() => {
+    const pane = document.getElementById('console');
+    new MutationObserver((changes, observer) => {
+      if (pane.textContent.includes('Number of Cycles')) {
+        observer.disconnect();
+        document.getElementById('stop').click();
+      }
+    }).observe(pane, { childList: true, subtree: true, characterData: true });
+  });
+  for (const answer of ['two_hidden.net', 'y', 'start.wts']) {
+    await page.keyboard.type(answer);
+    await page.keyboard.press('Enter');
+  }
+  await waitForEnd(page, 60);
+  const stopped = await page.evaluate(() => ({ status: document.getElementById('run-status').textContent,
+    text: document.getElementById('console').textContent, stop: document.getElementById('stop').disabled,
+    points: Number(document.querySelector('#curve svg').dataset.points) }));
+  const out = await consoleOut(page);
+  check(stopped.status === 'The run was stopped.' && stopped.stop && stopped.text.endsWith('^C\nThe run was stopped.\n'),
+    'Stop ends the run and says so: ' + JSON.stringify(stopped.status));
+  check(expected.startsWith(out) && out.includes('Number of Cycles') && !out.includes('Training stopped at'),
+    `the run ended mid-training, its text the console program's so far (${stopped.points} cycles drawn)`);
+  await page.screenshot({ path: path.join(artifactsDir, 'stopped.png') });
+
+  await page.click('#restart');
+  await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter the filename'));
+  await page.focus('#answer');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  await waitForEnd(page, 10);
+  check(await page.$eval('#console', (pane) => pane.textContent.endsWith('filename where the data is stored: ^C\nThe run was stopped.\n')),
+    'Control-C in the answer field stops the run at its prompt');
+  check(await page.evaluate(() => window.liveBlobUrls.size) === 0, 'the stopped runs\' engine scripts are released');
+
+  // Each run's engine script is released with its run.
+  for (let k = 0; k < 12; ++k) await page.click('#restart');
+  await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter the filename'));
+  check(await page.evaluate(() => window.liveBlobUrls.size) === 1, 'after 12 restarts one engine script is alive, not 13');
+  // The page's policy refuses a script from anywhere else.
+  await page.evaluate((port) => {
+    const script = document.createElement('script');
+    script.src = `http://127.0.0.1:${port}/page.js`;
+    document.body.append(script);
+  }, server.address().port);
+  await page.waitForFunction(() => window.cspViolations.length > 0, { timeout: 5000 }).catch(() => {});
+  check(await page.evaluate(() => window.cspViolations.some((v) => v.startsWith('script-src'))),
+    'the Content-Security-Policy refuses a script from elsewhere');
+  await page.close();
+}
+
 (async () => {
   fs.mkdirSync(artifactsDir, { recursive: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-chromium-'));
@@ -265,6 +439,8 @@ async function runCase(browser, server, testCase) {
   const server = await serve(pageDir);
   try {
     for (const testCase of cases) await runCase(browser, server, testCase);
+    await longAnswers(browser, server);
+    await stopping(browser, server);
     // The program reads a name up to a space: a browser's "trained (1).wts"
     // for a second download is listed as a name that can be typed.
     console.log('a dropped file whose name has spaces');

@@ -1,7 +1,7 @@
 // The page: starts the engine in a worker, shows its console text and sends
 // the typed answers, keeps the file table, offers saved files for download,
-// draws the learning curve from the progress lines the program prints, and
-// shows the picture the engine draws at the end of a run.
+// draws the learning curve from every training cycle, stops a run on demand,
+// and shows the picture the engine draws at the end of a run.
 'use strict';
 
 const consolePane = document.getElementById('console');
@@ -14,6 +14,8 @@ const fileNote = document.getElementById('file-note');
 const curveBox = document.getElementById('curve');
 const logAxis = document.getElementById('log-axis');
 const pictureBox = document.getElementById('picture');
+const readout = document.getElementById('curve-readout');
+const stopButton = document.getElementById('stop');
 
 // ---- the file table: bundled examples, then the student's own files ----
 
@@ -149,32 +151,47 @@ function endInput() {
   worker.postMessage({ type: 'end-input' });
 }
 
-// ---- the learning curve, from the lines the program prints ----
-// "Number of Cycles = N Error = E" every 100 cycles, then at the end
-// "Training completed at N cycles." and "Least squared error = E.": the
-// curve's points are exactly the numbers on the console.
+// ---- the learning curve: every cycle's error, from the training loop ----
+// The worker sends the cycles in batches; the curve is redrawn at most every
+// 100 ms, from at most two points per pixel column, so that a 10,000-cycle
+// run costs the page little. Earlier runs of the same network stay drawn,
+// fainter, until cleared.
 
-let curvePoints = [];
-let lineSoFar = '';
-let completedAt = null;
+const stoppingError = 0.2;      // the program's stopping error (a float near 0.2)
+const earliestKept = 4;         // earlier runs kept per network
+let run = null;                 // this run's curve: { network, cycles: [], errors: [] }
+let earlierRuns = [];           // earlier runs' curves, oldest first
+let pointed = null;             // the index of the cycle under the pointer, or null
+let drawPending = false;
+let drawnAt = 0;
 
-function readProgressLines(text) {
-  const lines = (lineSoFar + text).split('\n');
-  lineSoFar = lines.pop();
-  let added = false;
-  for (const line of lines) {
-    let match = /^Number of Cycles = (\d+) Error = ([0-9.]+)$/.exec(line);
-    if (match) {
-      curvePoints.push([Number(match[1]), Number(match[2])]);
-      added = true;
-    } else if ((match = /^Training completed at (\d+) cycles\.$/.exec(line))) {
-      completedAt = Number(match[1]);
-    } else if ((match = /^Least squared error = ([0-9.]+)\.$/.exec(line)) && completedAt !== null) {
-      curvePoints.push([completedAt, Number(match[1])]);
-      added = true;
-    }
+function newCurve() {
+  if (run !== null && run.cycles.length > 0) {
+    earlierRuns.push(run);
+    const same = earlierRuns.filter((r) => r.network === run.network);
+    if (same.length > earliestKept) earlierRuns.splice(earlierRuns.indexOf(same[0]), 1);
   }
-  if (added) drawCurve();
+  run = { network: null, cycles: [], errors: [] };
+  pointed = null;
+  drawCurve();
+}
+
+function cyclesArrived(cycles, errors) {
+  for (let k = 0; k < cycles.length; ++k) {
+    run.cycles.push(cycles[k]);
+    run.errors.push(errors[k]);
+  }
+  scheduleCurve();
+}
+
+function scheduleCurve() {
+  if (drawPending) return;
+  drawPending = true;
+  setTimeout(() => {
+    drawPending = false;
+    drawnAt = performance.now();
+    drawCurve();
+  }, Math.max(0, 100 - (performance.now() - drawnAt)));
 }
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
@@ -185,76 +202,220 @@ function svgElement(name, attributes, text) {
   return element;
 }
 
+// An error as the program prints it, and exactly (nine digits tell every float apart).
+function errorText(error) {
+  return `${error.toFixed(6)} (exactly ${error.toPrecision(9)})`;
+}
+
+// Up to two points a pixel column (the lowest and the highest error in it),
+// in cycle order: the drawn line looks the same as with every point.
+function thinned(curve, x, y, value) {
+  const points = [];
+  let column = null, low = 0, high = 0;
+  const flush = () => {
+    if (column === null) return;
+    points.push(`${column},${y(value(curve.errors[low])).toFixed(1)}`);
+    if (high !== low) points.push(`${column},${y(value(curve.errors[high])).toFixed(1)}`);
+  };
+  for (let k = 0; k < curve.cycles.length; ++k) {
+    const at = x(curve.cycles[k]).toFixed(0);
+    if (at !== column) {
+      flush();
+      column = at;
+      low = high = k;
+    } else {
+      if (curve.errors[k] < curve.errors[low]) low = k;
+      if (curve.errors[k] > curve.errors[high]) high = k;
+    }
+  }
+  flush();
+  return points.join(' ');
+}
+
+const curveGeometry = { width: 480, height: 280, left: 62, right: 34, top: 14, bottom: 40 };
+let curveScale = null; // the last drawing's x and y, for the pointer
+
+function decadeLabel(power) {
+  return power >= -4 && power <= 4 ? String(Number(`1e${power}`)) : `1e${power}`;
+}
+
 function drawCurve() {
-  const width = 480, height = 280, left = 62, right = 34, top = 14, bottom = 40;
-  const svg = svgElement('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img',
-    'aria-label': `learning curve, ${curvePoints.length} points` });
+  const { width, height, left, right, top, bottom } = curveGeometry;
+  const shown = earlierRuns.filter((r) => run !== null && r.network === run.network);
+  const curves = run !== null && run.cycles.length > 0 ? [...shown, run] : shown;
+  const count = run === null ? 0 : run.cycles.length;
+  const svg = svgElement('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img', tabindex: 0,
+    'data-points': count, 'data-earlier': shown.length,
+    'aria-label': `learning curve, ${count} cycles` +
+      (count > 0 ? `, last error ${run.errors[count - 1].toFixed(6)}` : '') +
+      (shown.length > 0 ? `, with ${shown.length} earlier runs` : '') +
+      '. Arrow keys move along the cycles.' });
   svg.append(svgElement('rect', { width, height, fill: 'white' }));
-  if (curvePoints.length === 0) {
+  curveScale = null;
+  if (curves.length === 0) {
     svg.append(svgElement('text', { x: width / 2, y: height / 2, 'text-anchor': 'middle' },
-      'Drawn as training runs: the error every 100 cycles.'));
+      'Drawn as training runs: the error of every cycle.'));
     curveBox.replaceChildren(svg);
+    readout.textContent = '';
     return;
   }
   const useLog = logAxis.checked;
-  // An error printed as 0.000000 has no logarithm: it sits on the axis floor.
+  // An error of 0 has no logarithm: it sits on the axis floor.
   const floor = 1e-6;
   const value = (e) => (useLog ? Math.log10(Math.max(e, floor)) : e);
-  const lastCycle = Math.max(...curvePoints.map((p) => p[0]));
-  const errors = curvePoints.map((p) => value(p[1]));
-  let low = useLog ? Math.floor(Math.min(...errors)) : 0;
-  let high = useLog ? Math.ceil(Math.max(...errors)) : Math.max(...errors);
+  let lastCycle = 1, least = Infinity, most = -Infinity;
+  for (const curve of curves) {
+    lastCycle = Math.max(lastCycle, curve.cycles[curve.cycles.length - 1]);
+    for (const e of curve.errors) {
+      least = Math.min(least, value(e));
+      most = Math.max(most, value(e));
+    }
+  }
+  // The stopping error is always on the scale.
+  least = Math.min(least, value(stoppingError));
+  most = Math.max(most, value(stoppingError));
+  const low = useLog ? Math.floor(least) : 0;
+  let high = useLog ? Math.ceil(most) : most;
   if (high <= low) high = low + 1;
   const x = (cycle) => left + (width - left - right) * cycle / lastCycle;
   const y = (v) => top + (height - top - bottom) * (1 - (v - low) / (high - low));
-  // Axes, with a tick at each end and the middle.
+  curveScale = { x, y, value, lastCycle };
   svg.append(svgElement('line', { x1: left, y1: top, x2: left, y2: height - bottom, stroke: '#111' }));
   svg.append(svgElement('line', { x1: left, y1: height - bottom, x2: width - right, y2: height - bottom, stroke: '#111' }));
-  for (const fraction of [0, 0.5, 1]) {
-    const v = low + (high - low) * fraction;
-    const label = useLog ? (Number.isInteger(v) ? '1e' + v : '') : v.toPrecision(3);
-    svg.append(svgElement('text', { x: left - 6, y: y(v) + 4, 'text-anchor': 'end' }, label));
-    const cycle = Math.round(lastCycle * fraction);
-    svg.append(svgElement('text', { x: x(cycle), y: height - bottom + 16, 'text-anchor': 'middle' }, String(cycle)));
+  const ticks = svgElement('g', { class: 'ticks' });
+  if (useLog) {
+    // A labelled tick at every decade, small ones at 2 to 9 times it.
+    for (let power = low; power <= high; ++power) {
+      ticks.append(svgElement('line', { class: 'decade', x1: left - 5, y1: y(power), x2: left, y2: y(power), stroke: '#111' }));
+      ticks.append(svgElement('text', { x: left - 7, y: y(power) + 4, 'text-anchor': 'end' }, decadeLabel(power)));
+      for (let m = 2; m <= 9 && power < high; ++m) {
+        const at = y(power + Math.log10(m));
+        ticks.append(svgElement('line', { x1: left - 3, y1: at, x2: left, y2: at, stroke: '#111' }));
+      }
+    }
+  } else {
+    for (const fraction of [0, 0.25, 0.5, 0.75, 1]) {
+      const v = low + (high - low) * fraction;
+      ticks.append(svgElement('line', { x1: left - 5, y1: y(v), x2: left, y2: y(v), stroke: '#111' }));
+      ticks.append(svgElement('text', { x: left - 7, y: y(v) + 4, 'text-anchor': 'end' }, v.toPrecision(3)));
+    }
   }
+  for (const fraction of [0, 0.5, 1]) {
+    const cycle = Math.round(lastCycle * fraction);
+    ticks.append(svgElement('text', { x: x(cycle), y: height - bottom + 16, 'text-anchor': 'middle' }, String(cycle)));
+  }
+  svg.append(ticks);
   svg.append(svgElement('text', { x: (left + width - right) / 2, y: height - 6, 'text-anchor': 'middle' }, 'learning cycles'));
   svg.append(svgElement('text', { x: 14, y: (top + height - bottom) / 2, 'text-anchor': 'middle',
     transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, useLog ? 'error (log)' : 'error'));
-  const line = curvePoints.map((p) => `${x(p[0]).toFixed(1)},${y(value(p[1])).toFixed(1)}`).join(' ');
-  svg.append(svgElement('polyline', { points: line, fill: 'none', stroke: '#0a4a8a', 'stroke-width': 2 }));
-  for (const [cycle, error] of curvePoints) {
-    const dot = svgElement('circle', { class: 'point', cx: x(cycle).toFixed(1), cy: y(value(error)).toFixed(1), r: 2.5, fill: '#0a4a8a' });
-    dot.append(svgElement('title', {}, `cycle ${cycle}: error ${error.toFixed(6)}`));
-    svg.append(dot);
+  // Training stops below the stopping error.
+  const stopAt = y(value(stoppingError));
+  svg.append(svgElement('line', { class: 'stopping', x1: left, y1: stopAt, x2: width - right, y2: stopAt,
+    stroke: '#b45309', 'stroke-dasharray': '6 4' }));
+  svg.append(svgElement('text', { x: width - right, y: stopAt - 4, 'text-anchor': 'end', class: 'stopping-label' },
+    'stops below 0.2'));
+  for (const curve of curves) {
+    const earlier = curve !== run;
+    svg.append(svgElement('polyline', { class: earlier ? 'earlier' : 'current', points: thinned(curve, x, y, value),
+      fill: 'none', stroke: earlier ? '#8fa9c4' : '#0a4a8a', 'stroke-width': earlier ? 1.5 : 2 }));
+  }
+  // A dot a cycle while they are few enough to tell apart.
+  if (count > 0 && count <= 200) {
+    const dots = svgElement('g', { class: 'dots' });
+    for (let k = 0; k < count; ++k) {
+      dots.append(svgElement('circle', { class: 'point', cx: x(run.cycles[k]).toFixed(1),
+        cy: y(value(run.errors[k])).toFixed(1), r: 2, fill: '#0a4a8a' }));
+    }
+    svg.append(dots);
+  }
+  if (pointed !== null && count > 0) {
+    const k = Math.min(pointed, count - 1);
+    const cx = x(run.cycles[k]), cy = y(value(run.errors[k]));
+    svg.append(svgElement('line', { x1: cx, y1: top, x2: cx, y2: height - bottom, stroke: '#555', 'stroke-dasharray': '2 3' }));
+    svg.append(svgElement('circle', { class: 'marker', cx, cy, r: 4.5, fill: 'none', stroke: '#c2410c', 'stroke-width': 2 }));
+    readout.textContent = `cycle ${run.cycles[k]}: error ${errorText(run.errors[k])}`;
+  } else {
+    readout.textContent = count > 0 ? `${count} cycles; last error ${errorText(run.errors[count - 1])}` : '';
   }
   curveBox.replaceChildren(svg);
+  svg.addEventListener('pointermove', pointAt);
+  svg.addEventListener('pointerdown', pointAt);
+  svg.addEventListener('keydown', stepPointer);
 }
+
+// The cycle nearest the pointer (or the finger) shows its exact error.
+function pointAt(event) {
+  if (curveScale === null || run.cycles.length === 0) return;
+  const svg = event.currentTarget;
+  const box = svg.getBoundingClientRect();
+  const at = (event.clientX - box.left) * curveGeometry.width / box.width;
+  const { left, right, width } = curveGeometry;
+  const cycle = Math.round((at - left) / (width - left - right) * curveScale.lastCycle);
+  pointed = Math.max(0, Math.min(run.cycles.length - 1, cycle - run.cycles[0]));
+  drawCurve();
+  if (event.type === 'pointerdown') curveBox.querySelector('svg').focus();
+}
+
+// Arrow keys step a cycle (with Shift, a hundred); Home and End go to the ends.
+function stepPointer(event) {
+  if (run === null || run.cycles.length === 0) return;
+  const last = run.cycles.length - 1;
+  const from = pointed === null ? last : Math.min(pointed, last);
+  const step = event.shiftKey ? 100 : 1;
+  const moves = { ArrowLeft: from - step, ArrowRight: from + step, Home: 0, End: last };
+  if (!(event.key in moves)) return;
+  event.preventDefault();
+  pointed = Math.max(0, Math.min(last, moves[event.key]));
+  drawCurve();
+  curveBox.querySelector('svg').focus();
+}
+
 logAxis.addEventListener('change', drawCurve);
+document.getElementById('clear-curves').addEventListener('click', () => {
+  earlierRuns = [];
+  drawCurve();
+});
 
 // ---- the run ----
 
 let worker = null;
+let engineUrl = null; // the engine's script for this run's worker, released with it
+
+// Ends this run's worker and releases its script; later messages are dropped.
+function endWorker() {
+  if (worker === null) return;
+  worker.onmessage = null;
+  worker.terminate();
+  worker = null;
+  URL.revokeObjectURL(engineUrl);
+  engineUrl = null;
+  stopButton.disabled = true;
+}
 
 function startRun() {
-  if (worker) worker.terminate();
+  endWorker();
   waitingTyped.textContent = '';
   consolePane.replaceChildren(waitingTyped);
   inputEnded = false;
-  curvePoints = [];
-  lineSoFar = '';
-  completedAt = null;
-  drawCurve();
+  newCurve();
   pictureBox.replaceChildren();
   runStatus.textContent = 'running';
-  const source = URL.createObjectURL(new Blob([kernoEngineSource], { type: 'text/javascript' }));
-  worker = new Worker(source);
+  engineUrl = URL.createObjectURL(new Blob([kernoEngineSource], { type: 'text/javascript' }));
+  worker = new Worker(engineUrl);
+  stopButton.disabled = false;
   worker.onmessage = (event) => {
     const message = event.data;
     if (message.type === 'output') {
       appendConsole(message.text, 'out');
-      readProgressLines(message.text);
     } else if (message.type === 'echo') {
       typedWasRead(message.text);
+    } else if (message.type === 'cycles') {
+      cyclesArrived(message.cycles, message.errors);
+    } else if (message.type === 'opened') {
+      if (run.network === null) {
+        run.network = message.name;
+        drawCurve();
+      }
     } else if (message.type === 'saved') {
       fileSaved(message.name, message.bytes);
     } else if (message.type === 'picture') {
@@ -265,10 +426,7 @@ function startRun() {
     } else if (message.type === 'ended') {
       runStatus.textContent = message.status === 0 ? 'The run ended normally.'
         : `The run ended with an error (exit status ${message.status}).`;
-      worker.terminate();
-      worker = null;
-      waitingTyped.textContent = ''; // never read: the run is over
-      document.getElementById('restart').focus();
+      runOver();
     } else if (message.type === 'failed') {
       runStatus.textContent = 'The engine failed to start: ' + message.text;
     }
@@ -278,7 +436,32 @@ function startRun() {
   answer.focus();
 }
 
+function runOver() {
+  endWorker();
+  scheduleCurve();
+  waitingTyped.textContent = ''; // never read: the run is over
+  document.getElementById('restart').focus();
+}
+
+// Stop (or Control-C in the answer field) ends the run as ^C ends the console
+// program: at once, wherever it is, with nothing saved and no closing line.
+function stopRun() {
+  if (worker === null) return;
+  appendConsole('^C\n', 'typed');
+  appendConsole('The run was stopped.\n', 'note');
+  runStatus.textContent = 'The run was stopped.';
+  runOver();
+}
+
 document.getElementById('restart').addEventListener('click', startRun);
+stopButton.addEventListener('click', stopRun);
+answer.addEventListener('keydown', (event) => {
+  // Control-C copies a selection, as in any field; with none it stops the run.
+  if (event.ctrlKey && (event.key === 'c' || event.key === 'C') && answer.selectionStart === answer.selectionEnd) {
+    event.preventDefault();
+    stopRun();
+  }
+});
 // Beginner mode changes what the program says from its first prompt on.
 document.getElementById('beginner').addEventListener('change', startRun);
 startRun();

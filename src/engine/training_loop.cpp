@@ -111,12 +111,25 @@ int train_until_done(cycle_observer observer, void *context) {
     return 0;
 }
 
+namespace {
+cycle_observer training_watcher = nullptr;
+void *training_watcher_context = nullptr;
+} // namespace
+
+void watch_training(cycle_observer observer, void *context) {
+    training_watcher = observer;
+    training_watcher_context = context;
+}
+
 void train_phase() {
     say("\n\nPlease wait training in progress........\n");
     say("Press control-c (^c) to quit program.\n\n");
     // The progress line follows the stop test: none for the completing cycle.
     const int completed_at = train_until_done(
         [](void *, int cycle, float cycle_error, bool completed) {
+            if (training_watcher != nullptr) {
+                training_watcher(training_watcher_context, cycle, cycle_error, completed);
+            }
             if (!completed && cycle % 100 == 0) {
                 say_format("Number of Cycles = %i Error = %f\n", cycle,
                            static_cast<double>(cycle_error));

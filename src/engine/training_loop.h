@@ -34,4 +34,9 @@ bool scalar_cycle_in_use();
 using cycle_observer = void (*)(void *context, int cycle, float cycle_error, bool completed);
 int train_until_done(cycle_observer observer = nullptr, void *context = nullptr);
 
+// Someone beside the dialogue (the page's learning curve) hears every cycle of
+// train_phase, after its stop test and before its progress line; nobody by
+// default. Watching changes nothing the program prints or computes.
+void watch_training(cycle_observer observer, void *context);
+
 } // namespace kerno

@@ -2,6 +2,8 @@
 // beyond the engine's own platform calls.
 #pragma once
 
+#include <cstddef>
+
 namespace kerno::browser {
 
 // The first file the run read: the definition, by the dialogue's order.
@@ -11,5 +13,11 @@ const char *first_file_read();
 void hand_picture(const char *svg);
 // Tells the page that the run ended with this exit status.
 void hand_end(int status);
+// Hands the page one learning cycle as it ends (a training observer).
+void hand_cycle(void *context, int cycle, float cycle_error, bool completed);
+// The name of the file the page's checker is asked about, cut to capacity.
+void name_to_check(char *to, std::size_t capacity);
+// Hands the page what the definition checker says of that file.
+void hand_check_report(const char *text);
 
 } // namespace kerno::browser

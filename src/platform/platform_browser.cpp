@@ -15,6 +15,11 @@
 EM_JS(void, host_write_console, (const char *text, std::size_t length), {
     Module.kernoHost.output(HEAPU8.slice(text, text + length));
 });
+// A byte already typed is taken at once; only an empty queue waits, so that a
+// long answer pasted in one go is read in time linear in its length.
+EM_JS(int, host_take_typed_byte, (), {
+    return Module.kernoHost.takeByte();
+});
 EM_ASYNC_JS(int, host_read_console_byte, (), {
     return await Module.kernoHost.readByte();
 });
@@ -34,6 +39,18 @@ EM_JS(void, host_ended, (int status), {
 EM_JS(void, host_picture, (const char *svg), {
     Module.kernoHost.picture(UTF8ToString(svg));
 });
+EM_JS(void, host_cycle, (int cycle, double error, int completed), {
+    Module.kernoHost.cycle(cycle, error, completed !== 0);
+});
+EM_JS(void, host_check_name, (char *to, std::size_t capacity), {
+    const name = new TextEncoder().encode(Module.kernoHost.checkName());
+    const length = Math.min(name.length, capacity - 1);
+    HEAPU8.set(name.subarray(0, length), to);
+    HEAPU8[to + length] = 0;
+});
+EM_JS(void, host_check_report, (const char *text), {
+    Module.kernoHost.checked(UTF8ToString(text));
+});
 EM_JS(double, host_now_seconds, (), {
     return Math.floor(Date.now() / 1000);
 });
@@ -43,6 +60,8 @@ namespace kerno::platform {
 namespace {
 // Longest name the file table keeps; the engine's own limit is shorter.
 constexpr std::size_t name_capacity = 256;
+// What the worker's takeByte answers when nothing typed waits to be read.
+constexpr int typed_nothing_yet = -2;
 } // namespace
 
 // A file is held whole in memory: read from its bytes, written to its bytes,
@@ -127,7 +146,8 @@ stream *open_for_reading(const char *name) {
 
 int read_byte(stream *from) {
     if (from->console) {
-        return host_read_console_byte();
+        const int typed = host_take_typed_byte();
+        return typed != typed_nothing_yet ? typed : host_read_console_byte();
     }
     if (from->next == from->bytes.size()) {
         return end_of_stream;
@@ -210,6 +230,18 @@ void hand_picture(const char *svg) {
 
 void hand_end(int status) {
     host_ended(status);
+}
+
+void hand_cycle(void * /*context*/, int cycle, float cycle_error, bool completed) {
+    host_cycle(cycle, static_cast<double>(cycle_error), completed ? 1 : 0);
+}
+
+void name_to_check(char *to, std::size_t capacity) {
+    host_check_name(to, capacity);
+}
+
+void hand_check_report(const char *text) {
+    host_check_report(text);
 }
 
 } // namespace kerno::browser
