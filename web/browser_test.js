@@ -4,6 +4,7 @@
 // against the native program's expected files. Screenshots are kept.
 //   node browser_test.js PAGE_DIR TRANSCRIPTS_DIR EXAMPLES_DIR ARTIFACTS_DIR
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -427,6 +428,104 @@ async function stopping(browser, server) {
   await page.close();
 }
 
+// The programs built for node beside the page, run in a folder of their own.
+function runNode(program, args, folder, input) {
+  return childProcess.spawnSync('node', [path.join(pageDir, '..', program), ...args], { cwd: folder,
+    input, encoding: 'latin1', env: { ...process.env, KERNO_NO_PAUSE: '1' } }).stdout;
+}
+
+// The editor's round trip: open a file, edit it, the checker's findings on the
+// lines kernotool check names, in its words; save under a new name, train from
+// it (the console text is the console program's for that file), reload: the
+// file is still there, until "Forget my files".
+async function editorRoundTrip(browser, server) {
+  console.log('the editor: open, edit, check, save, train, reload');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-editor-'));
+  const page = await openPage(browser, server, false);
+  await page.setViewport({ width: 1024, height: 1100 });
+  const original = fs.readFileSync(path.join(examplesDir, 'char123.net'), 'latin1');
+  await page.evaluate(() => [...document.querySelectorAll('#file-list button')]
+    .find((b) => b.textContent === 'char123.net').click());
+  const opened = await page.evaluate(() => [document.getElementById('editor-text').value,
+    document.querySelectorAll('#editor-gutter span').length]);
+  check(opened[0] === original && opened[1] === original.split('\n').length, 'char123.net opens with its line numbers');
+
+  const findings = async () => page.$$eval('#editor-findings li', (items) => items.map((i) => i.textContent));
+  const marked = async () => page.$$eval('#editor-marks span.problem', (marks) => marks.map((m) => Number(m.dataset.line)));
+  const editorBytes = async () => page.evaluate(() => latin1Text(editorToBytes()));
+  // The checker's lines for the editor's text, and kernotool check's for the same bytes.
+  const compare = async (name, what) => {
+    fs.writeFileSync(path.join(folder, name), await editorBytes(), 'latin1');
+    const expected = runNode('kernotool.js', ['check', name], folder).split('\n')
+      .filter((line) => line !== '' && !/problems? found$/.test(line));
+    await page.waitForFunction((lines) => JSON.stringify([...document.querySelectorAll('#editor-findings li')]
+      .map((i) => i.textContent)) === JSON.stringify(lines), { timeout: 10000 }, expected).catch(() => {});
+    const shown = await findings();
+    check(JSON.stringify(shown) === JSON.stringify(expected), `${what}: the findings are kernotool check's\n` +
+      JSON.stringify(shown) + '\n' + JSON.stringify(expected));
+    const lines = [...new Set(expected.map((l) => /^[^:]+:(\d+):\d+: (?!note: )/.exec(l)).filter(Boolean).map((m) => Number(m[1])))];
+    check(JSON.stringify(await marked()) === JSON.stringify(lines), `${what}: marks beside lines ${lines}`);
+    return lines;
+  };
+  // Typed as a student types: an "x" on line 8, before its second value.
+  const typeAt = async (line, column, keys) => {
+    await page.evaluate((l, c) => goToLine(l, c), line, column);
+    for (const key of keys) {
+      if (key.length === 1) await page.keyboard.type(key); else await page.keyboard.press(key);
+    }
+  };
+  await typeAt(8, 3, ['x']);
+  const lines = await compare('char123.net', 'a typo');
+  check(lines.length > 0 && lines[0] === 8, 'the typo is found on line 8');
+  await page.screenshot({ path: path.join(artifactsDir, 'editor-findings.png') });
+  await typeAt(8, 4, ['Backspace']);
+  check((await compare('char123.net', 'mended')).length === 0, 'mended, nothing is marked');
+  // Example 4 becomes a two: saved as mine.net and trained from.
+  await typeAt(46, 1, ['Delete', 'Delete', 'Delete', '0', ' ', '1']);
+  await page.$eval('#editor-name', (field) => { field.value = ''; });
+  await page.type('#editor-name', 'mine.net');
+  await page.click('#editor-save');
+  const edited = await editorBytes();
+  check(edited.split('\n')[45] === '0 1 0', 'line 46 edited: ' + JSON.stringify(edited.split('\n')[45]));
+  fs.writeFileSync(path.join(folder, 'mine.net'), edited, 'latin1');
+  fs.copyFileSync(path.join(examplesDir, 'char123.wts'), path.join(folder, 'char123.wts'));
+  const answers = ['mine.net', 'y', 'char123.wts', 'n'];
+  const expectedOut = runNode('kerno.js', [], folder, answers.join('\n') + '\n');
+  await page.click('#restart');
+  for (const answer of answers) {
+    await page.keyboard.type(answer);
+    await page.keyboard.press('Enter');
+  }
+  await waitForEnd(page, 60);
+  const out = await consoleOut(page);
+  check(out === expectedOut && out.includes('Training completed'), 'trained from the edited file as the console program is\n' +
+    out + '\n---\n' + expectedOut);
+
+  await page.reload();
+  await waitForListed(page, 'mine.net');
+  await page.evaluate(() => [...document.querySelectorAll('#file-list button')]
+    .find((b) => b.textContent === 'mine.net').click());
+  check(await editorBytes() === edited, 'reloaded, mine.net is still there, as saved');
+  // DOS text: CR LF line ends and a Ctrl-Z end are shown, and saved back as they were.
+  const dos = '0 1\r\n2 3\r\n\x1ajunk\r\n';
+  await dropFile(page, 'dos.net', Buffer.from(dos, 'latin1'));
+  await waitForListed(page, 'dos.net');
+  await page.evaluate(() => [...document.querySelectorAll('#file-list button')]
+    .find((b) => b.textContent === 'dos.net').click());
+  const shownDos = await page.evaluate(() => [document.getElementById('editor-text').value,
+    document.getElementById('editor-dos').textContent]);
+  check(shownDos[0] === '0 1\n2 3\n\u241ajunk\n' && shownDos[1].includes('Ctrl-Z') && shownDos[1].includes('line 3') &&
+    shownDos[1].includes('CR LF'), 'CR LF and Ctrl-Z are shown: ' + JSON.stringify(shownDos));
+  await page.click('#editor-save');
+  check(await page.evaluate(() => latin1Text(files.get('dos.net'))) === dos, 'saved back byte for byte');
+  await page.click('#forget-files');
+  await page.reload();
+  check(await page.$$eval('#file-list button', (buttons) => !buttons.some((b) => b.textContent === 'mine.net')),
+    'forgotten, mine.net is gone after a reload');
+  await page.close();
+  fs.rmSync(folder, { recursive: true, force: true });
+}
+
 (async () => {
   fs.mkdirSync(artifactsDir, { recursive: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-chromium-'));
@@ -439,6 +538,7 @@ async function stopping(browser, server) {
   const server = await serve(pageDir);
   try {
     for (const testCase of cases) await runCase(browser, server, testCase);
+    await editorRoundTrip(browser, server);
     await longAnswers(browser, server);
     await stopping(browser, server);
     // The program reads a name up to a space: a browser's "trained (1).wts"

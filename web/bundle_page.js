@@ -7,7 +7,7 @@ const path = require('path');
 
 const [outDir, engineFile, webDir, ...examples] = process.argv.slice(2);
 fs.mkdirSync(outDir, { recursive: true });
-for (const name of ['index.html', 'kerno.css', 'page.js']) {
+for (const name of ['index.html', 'kerno.css', 'page.js', 'editor.js']) {
   fs.copyFileSync(path.join(webDir, name), path.join(outDir, name));
 }
 const engine = fs.readFileSync(engineFile, 'utf8');

@@ -27,6 +27,10 @@ function latin1Bytes(text) {
   return bytes;
 }
 
+// Choosing a file opens it in the editor (editor.js); before that is loaded,
+// it types the file's name as the answer.
+let fileChosen = (name) => { answer.value = name; answer.focus(); };
+
 function showFiles() {
   fileList.replaceChildren();
   for (const name of [...files.keys()].sort()) {
@@ -34,16 +38,71 @@ function showFiles() {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = name;
-    button.title = 'Type ' + name + ' as the answer';
-    button.addEventListener('click', () => { answer.value = name; answer.focus(); });
+    button.title = 'Open ' + name + ' in the editor';
+    button.addEventListener('click', () => fileChosen(name));
+    if (ownFiles.has(name)) button.classList.add('own');
     item.append(button);
     fileList.append(item);
   }
+  forgetButton.disabled = ownFiles.size === 0;
 }
 
-function addFile(name, bytes) {
+// The student's own files (picked, dropped, saved by the program or from the
+// editor) are kept in this browser's storage for the next visit, as their
+// bytes in a Latin-1 string; nothing is sent anywhere. "Forget my files"
+// removes them, and the bundled examples come back as shipped.
+const storageKey = 'kerno-files';
+const ownFiles = new Set();
+const forgetButton = document.getElementById('forget-files');
+
+function latin1Text(bytes) {
+  let text = '';
+  for (let k = 0; k < bytes.length; k += 8192) text += String.fromCharCode(...bytes.subarray(k, k + 8192));
+  return text;
+}
+
+function keepFiles() {
+  const kept = {};
+  for (const name of ownFiles) kept[name] = latin1Text(files.get(name));
+  try {
+    localStorage.setItem(storageKey, JSON.stringify(kept));
+    fileNote.textContent = '';
+  } catch (full) {
+    fileNote.textContent = 'Your files could not all be kept for your next visit: the browser\'s storage is full.';
+  }
+}
+
+function restoreFiles() {
+  let kept = {};
+  try {
+    kept = JSON.parse(localStorage.getItem(storageKey) || '{}');
+  } catch (unreadable) {
+    kept = {};
+  }
+  for (const [name, text] of Object.entries(kept)) {
+    files.set(name, latin1Bytes(text));
+    ownFiles.add(name);
+  }
+}
+
+function forgetFiles() {
+  localStorage.removeItem(storageKey);
+  for (const name of ownFiles) {
+    if (name in kernoExamples) addFile(name, latin1Bytes(kernoExamples[name]), false);
+    else files.delete(name);
+  }
+  ownFiles.clear();
+  showFiles();
+  fileNote.textContent = 'Your files are forgotten: only the examples are left.';
+}
+
+function addFile(name, bytes, own = true) {
   files.set(name, bytes);
   if (worker) worker.postMessage({ type: 'file', name, bytes });
+  if (own) {
+    ownFiles.add(name);
+    keepFiles();
+  }
   showFiles();
 }
 
@@ -62,7 +121,9 @@ async function addPickedFiles(list) {
 }
 
 for (const [name, text] of Object.entries(kernoExamples)) files.set(name, latin1Bytes(text));
+restoreFiles();
 showFiles();
+forgetButton.addEventListener('click', forgetFiles);
 
 document.getElementById('file-picker').addEventListener('change', async (event) => {
   await addPickedFiles(event.target.files);
@@ -80,8 +141,7 @@ dropZone.addEventListener('drop', (event) => {
 // A saved file goes into the table (a later run may read it), is downloaded
 // at once, and keeps a link for downloading it again.
 function fileSaved(name, bytes) {
-  files.set(name, bytes);
-  showFiles();
+  addFile(name, bytes);
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
