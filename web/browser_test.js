@@ -43,7 +43,7 @@ const cases = [
 
 // A plain static server for the page's folder, on a free local port.
 function serve(folder) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
   const server = http.createServer((request, response) => {
     const name = path.join(folder, path.normalize(decodeURIComponent(request.url.split('?')[0])));
     if (!name.startsWith(folder) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
@@ -526,6 +526,43 @@ async function editorRoundTrip(browser, server) {
   fs.rmSync(folder, { recursive: true, force: true });
 }
 
+// The tutorial from the console's link in beginner mode, beside the console;
+// the manual's chapter from the program's advice when a network does not
+// learn, with its pictures loaded under the page's policy.
+async function documents(browser, server, served) {
+  console.log('the tutorial and the manual from the console\'s links' + (served ? ', served' : ''));
+  const page = await openPage(browser, server, served);
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.click('#beginner');
+  await page.waitForSelector('#console a.doc-link[data-doc="tutorial"]', { timeout: 10000 });
+  await page.click('#console a.doc-link[data-doc="tutorial"]');
+  const tutorial = await page.evaluate(() => {
+    const heading = document.querySelector('#tutorial-doc h1');
+    const docs = document.getElementById('docs-section').getBoundingClientRect();
+    const consoleBox = document.getElementById('console').getBoundingClientRect();
+    return { shown: !document.getElementById('docs-section').hidden && !document.getElementById('tutorial-doc').hidden,
+      heading: heading && heading.textContent, sections: document.querySelectorAll('#tutorial-doc h2').length,
+      beside: docs.left >= consoleBox.right && docs.top < consoleBox.bottom };
+  });
+  check(tutorial.shown && tutorial.heading === 'THE KERNO V1.2 -- A FIRST SESSION' && tutorial.sections >= 4 && tutorial.beside,
+    'the tutorial opens beside the console from its link: ' + JSON.stringify(tutorial));
+  await page.screenshot({ path: path.join(artifactsDir, 'tutorial-beside-console' + (served ? '-served' : '') + '.png') });
+  // The manual's chapter, from the words the program prints when a network does not learn.
+  await page.evaluate(() => appendConsole('Please refer to the manual for help on getting a network to\n', 'out'));
+  await page.click('#console a.doc-link[data-doc="manual"]');
+  await page.waitForFunction(() => [...document.querySelectorAll('#manual-doc img')].every((i) => i.complete));
+  const manual = await page.evaluate(() => {
+    const pane = document.getElementById('docs-pane').getBoundingClientRect();
+    const chapter = document.getElementById('manual-7-when-a-network-does-not-learn').getBoundingClientRect();
+    return { shown: !document.getElementById('manual-doc').hidden, atTop: Math.abs(chapter.top - pane.top) < 40,
+      pictures: [...document.querySelectorAll('#manual-doc img')].map((i) => i.naturalWidth) };
+  });
+  check(manual.shown && manual.atTop && manual.pictures.length === 2 && manual.pictures.every((w) => w > 0),
+    'the manual opens at its chapter on networks that do not learn, its pictures drawn: ' + JSON.stringify(manual));
+  check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation reading');
+  await page.close();
+}
+
 (async () => {
   fs.mkdirSync(artifactsDir, { recursive: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-chromium-'));
@@ -538,6 +575,8 @@ async function editorRoundTrip(browser, server) {
   const server = await serve(pageDir);
   try {
     for (const testCase of cases) await runCase(browser, server, testCase);
+    await documents(browser, server, false);
+    await documents(browser, server, true);
     await editorRoundTrip(browser, server);
     await longAnswers(browser, server);
     await stopping(browser, server);

@@ -1,15 +1,53 @@
-// Puts the page together: node bundle_page.js OUT_DIR ENGINE_JS WEB_DIR EXAMPLE...
+// Puts the page together:
+//   node bundle_page.js OUT_DIR ENGINE_JS WEB_DIR CMARK TUTORIAL MANUAL PICTURES_DIR EXAMPLE...
 // The engine and the examples become plain scripts that define one variable
 // each, which a page opened from file:// may load (it may not fetch files).
+// The tutorial and the manual are rendered from the repository's own text by
+// cmark, here at build time, into the page itself; the manual's pictures are
+// copied beside it.
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
-const [outDir, engineFile, webDir, ...examples] = process.argv.slice(2);
-fs.mkdirSync(outDir, { recursive: true });
-for (const name of ['index.html', 'kerno.css', 'page.js', 'editor.js']) {
+const [outDir, engineFile, webDir, cmark, tutorialFile, manualFile, picturesDir, ...examples] =
+  process.argv.slice(2);
+fs.mkdirSync(path.join(outDir, 'pictures'), { recursive: true });
+for (const name of ['kerno.css', 'page.js', 'editor.js']) {
   fs.copyFileSync(path.join(webDir, name), path.join(outDir, name));
 }
+for (const name of fs.readdirSync(picturesDir).filter((n) => n.endsWith('.svg'))) {
+  fs.copyFileSync(path.join(picturesDir, name), path.join(outDir, 'pictures', name));
+}
+
+// GitHub's heading anchors, which the manual's contents links use: lower
+// case, punctuation dropped, blanks made "-". Each gets the document's prefix.
+function anchored(html, prefix) {
+  const text = (inner) => inner.replace(/<[^>]*>/g, '').replace(/&[a-z]+;/g, '');
+  return html
+    .replace(/<h([1-6])>([\s\S]*?)<\/h\1>/g, (all, level, inner) => {
+      const slug = text(inner).toLowerCase().replace(/[^\w\- ]/g, '').replace(/ /g, '-');
+      return `<h${level} id="${prefix}-${slug}">${inner}</h${level}>`;
+    })
+    .replace(/href="#([^"]*)"/g, `href="#${prefix}-$1"`)
+    // A picture wider than the pane scrolls in a box of its own.
+    .replace(/<p>(<img [^>]*>)<\/p>/g, '<div class="picture-scroller" tabindex="0">$1</div>');
+}
+
+function render(file, prefix, source) {
+  return anchored(childProcess.execFileSync(cmark, ['--to', 'html'], { input: source, encoding: 'utf8' }), prefix);
+}
+
+// The tutorial is plain text whose numbered section titles ("1. WHAT ...",
+// underlined) would read as list items: their numbers' dots are escaped.
+const tutorialText = fs.readFileSync(tutorialFile, 'latin1')
+  .replace(/^(\d+)\. (.*\n-+\n)/gm, '$1\\. $2');
+const manualText = fs.readFileSync(manualFile, 'utf8');
+const page = fs.readFileSync(path.join(webDir, 'index.html'), 'utf8')
+  .replace('<!-- the tutorial -->', () => render(tutorialFile, 'tutorial', tutorialText))
+  .replace('<!-- the manual -->', () => render(manualFile, 'manual', manualText));
+fs.writeFileSync(path.join(outDir, 'index.html'), page);
+
 const engine = fs.readFileSync(engineFile, 'utf8');
 fs.writeFileSync(path.join(outDir, 'engine.js'),
   '// The engine and its worker, as the text of the worker\'s script.\n' +

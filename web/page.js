@@ -165,6 +165,29 @@ waitingTyped.className = 'typed waiting';
 waitingTyped.title = 'typed, not read by the program yet';
 let inputEnded = false;
 
+// The program's references to the tutorial and to the manual's chapter on
+// networks that do not learn become links that open them beside the console.
+const documentReferences = [
+  { words: 'kerno12s.doc', doc: 'tutorial', anchor: null },
+  { words: 'refer to the manual', doc: 'manual', anchor: 'manual-7-when-a-network-does-not-learn' },
+];
+
+function withLinks(span, text) {
+  const found = documentReferences.find((r) => text.includes(r.words));
+  if (found === undefined) {
+    span.textContent = text;
+    return;
+  }
+  const at = text.indexOf(found.words);
+  const link = document.createElement('a');
+  link.href = '#' + (found.anchor || found.doc + '-doc');
+  link.className = 'doc-link';
+  link.dataset.doc = found.doc;
+  if (found.anchor) link.dataset.anchor = found.anchor;
+  link.textContent = found.words;
+  span.append(text.slice(0, at), link, text.slice(at + found.words.length));
+}
+
 // The console follows new text only while it is scrolled to the end, so that
 // a class can read back the start while the network trains.
 function appendConsole(text, kind) {
@@ -175,7 +198,8 @@ function appendConsole(text, kind) {
   } else {
     const span = document.createElement('span');
     span.className = kind;
-    span.textContent = text;
+    if (kind === 'out') withLinks(span, text);
+    else span.textContent = text;
     consolePane.insertBefore(span, waitingTyped);
   }
   if (following) consolePane.scrollTop = consolePane.scrollHeight;
@@ -210,6 +234,49 @@ function endInput() {
   waitingTyped.textContent += '^D\n';
   worker.postMessage({ type: 'end-input' });
 }
+
+// ---- the tutorial and the manual, beside the console ----
+
+const docsSection = document.getElementById('docs-section');
+const docsPane = document.getElementById('docs-pane');
+
+function openDocument(doc, anchor) {
+  docsSection.hidden = false;
+  document.querySelector('main').classList.add('reading');
+  for (const name of ['tutorial', 'manual']) {
+    document.getElementById(name + '-doc').hidden = name !== doc;
+    document.getElementById('show-' + name).setAttribute('aria-pressed', String(name === doc));
+  }
+  const target = anchor ? document.getElementById(anchor) : null;
+  docsPane.scrollTop = target ? target.offsetTop : 0;
+  docsSection.scrollIntoView({ block: 'nearest' });
+  docsPane.focus({ preventScroll: true });
+}
+
+document.addEventListener('click', (event) => {
+  const link = event.target.closest('a.doc-link');
+  if (link !== null) {
+    event.preventDefault();
+    openDocument(link.dataset.doc, link.dataset.anchor);
+    return;
+  }
+  // The manual's own contents links move within the pane.
+  const inner = event.target.closest('#docs-pane a[href^="#"]');
+  if (inner !== null) {
+    const target = document.getElementById(inner.getAttribute('href').slice(1));
+    if (target !== null) {
+      event.preventDefault();
+      docsPane.scrollTop = target.offsetTop;
+    }
+  }
+});
+document.getElementById('show-tutorial').addEventListener('click', () => openDocument('tutorial'));
+document.getElementById('show-manual').addEventListener('click', () => openDocument('manual'));
+document.getElementById('close-docs').addEventListener('click', () => {
+  docsSection.hidden = true;
+  document.querySelector('main').classList.remove('reading');
+  answer.focus();
+});
 
 // ---- the learning curve: every cycle's error, from the training loop ----
 // The worker sends the cycles in batches; the curve is redrawn at most every
