@@ -108,9 +108,11 @@ $(WEB_BUILD)/CMakeCache.txt:
 web: $(WEB_BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The browser test needs puppeteer-core in web/node_modules (from the lock file).
+# The browser test needs puppeteer-core and axe-core in web/node_modules (from
+# the lock file).
 test-web: web
-	[ -d web/node_modules/puppeteer-core ] || (cd web && npm ci --no-audit --no-fund)
+	[ -d web/node_modules/puppeteer-core ] && [ -d web/node_modules/axe-core ] || \
+	  (cd web && npm ci --no-audit --no-fund)
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The learning cycle with the x87 format, then with the software format, each

@@ -120,6 +120,16 @@ async function instrument(page) {
   });
 }
 
+// The accessibility check: axe-core, from node_modules, run in the page
+// (through the test's own channel, which the page's policy does not govern).
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+async function accessible(page, what) {
+  if (!await page.evaluate(() => typeof axe !== 'undefined')) await page.evaluate(axeSource + '\n;0');
+  const violations = await page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] }))
+    .violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+  check(violations.length === 0, `no accessibility violation, ${what}:\n  ` + violations.join('\n  '));
+}
+
 async function openPage(browser, server, served) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
@@ -284,10 +294,32 @@ async function runCase(browser, server, testCase) {
   if (testCase.screenshots) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
+    await accessible(page, 'at the end of a run');
+    await page.click('#picture svg g.hinton rect:has(title)');
+    check(await page.$eval('#picture-readout', (e) => e.textContent) ===
+      await page.$eval('#picture svg g.hinton rect:has(title) title', (e) => e.textContent), 'a click on a square shows its value');
     await page.setViewport({ width: 390, height: 844 });
-    check(await page.evaluate(() => document.querySelector('#picture svg').getBoundingClientRect().width >= 800 &&
-      document.documentElement.scrollWidth <= window.innerWidth),
-      'on a phone the picture keeps its size in its own scroller, and the page does not scroll sideways');
+    const phone = await page.evaluate(() => {
+      const top = (id) => document.getElementById(id).getBoundingClientRect().top;
+      return { order: top('console') < top('answer') && top('answer') < top('curve') && top('curve') < top('files-section'),
+        folded: !document.getElementById('files-details').open,
+        pictureWide: document.querySelector('#picture svg').getBoundingClientRect().width >= 800,
+        hint: !document.getElementById('picture-hint').hidden,
+        curveFits: document.querySelector('#curve svg').getBoundingClientRect().right <= window.innerWidth,
+        noSideways: document.documentElement.scrollWidth <= window.innerWidth };
+    });
+    check(Object.values(phone).every((v) => v), 'on a phone the console, the answer and the curve come first, the files ' +
+      'folded; the picture keeps its size in its own scroller, with a hint; nothing scrolls sideways: ' + JSON.stringify(phone));
+    // A tap shows a square's value, as hovering does.
+    await page.$eval('#picture', (box) => box.scrollIntoView());
+    const square = await page.$eval('#picture svg g.hinton rect:has(title)', (r) => {
+      const box = r.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2, title: r.querySelector('title').textContent };
+    });
+    await page.$eval('#picture-readout', (e) => { e.textContent = ''; });
+    await page.touchscreen.tap(square.x, square.y);
+    check(await page.$eval('#picture-readout', (e) => e.textContent) === square.title, 'a tap shows a square\'s value');
+    await accessible(page, 'on a phone');
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone-full.png'), fullPage: true });
     await page.setViewport({ width: 1024, height: 768 });
@@ -478,6 +510,7 @@ async function editorRoundTrip(browser, server) {
   const lines = await compare('char123.net', 'a typo');
   check(lines.length > 0 && lines[0] === 8, 'the typo is found on line 8');
   await page.screenshot({ path: path.join(artifactsDir, 'editor-findings.png') });
+  await accessible(page, 'editing, with findings');
   await typeAt(8, 4, ['Backspace']);
   check((await compare('char123.net', 'mended')).length === 0, 'mended, nothing is marked');
   // Example 4 becomes a two: saved as mine.net and trained from.
@@ -560,6 +593,11 @@ async function documents(browser, server, served) {
   check(manual.shown && manual.atTop && manual.pictures.length === 2 && manual.pictures.every((w) => w > 0),
     'the manual opens at its chapter on networks that do not learn, its pictures drawn: ' + JSON.stringify(manual));
   check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation reading');
+  await accessible(page, 'reading the manual');
+  await page.setViewport({ width: 390, height: 844 });
+  const hints = await page.$$eval('#manual-doc .picture-scroller', (boxes) => boxes.map((box) =>
+    box.scrollWidth <= box.clientWidth + 1 || !box.previousElementSibling.hidden));
+  check(hints.length === 2 && hints.every((h) => h), 'on a phone each of the manual\'s pictures fits or says it scrolls');
   await page.close();
 }
 

@@ -30,6 +30,8 @@ function anchored(html, prefix) {
       return `<h${level} id="${prefix}-${slug}">${inner}</h${level}>`;
     })
     .replace(/href="#([^"]*)"/g, `href="#${prefix}-$1"`)
+    // A long line scrolls in its own box, which the keyboard can reach.
+    .replace(/<(pre|table)>/g, '<$1 tabindex="0">')
     // A picture wider than the pane scrolls in a box of its own.
     .replace(/<p>(<img [^>]*>)<\/p>/g, '<div class="picture-scroller" tabindex="0">$1</div>');
 }

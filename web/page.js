@@ -249,6 +249,7 @@ function openDocument(doc, anchor) {
   }
   const target = anchor ? document.getElementById(anchor) : null;
   docsPane.scrollTop = target ? target.offsetTop : 0;
+  hintScrolling();
   docsSection.scrollIntoView({ block: 'nearest' });
   docsPane.focus({ preventScroll: true });
 }
@@ -526,6 +527,7 @@ function startRun() {
   inputEnded = false;
   newCurve();
   pictureBox.replaceChildren();
+  hintScrolling();
   runStatus.textContent = 'running';
   engineUrl = URL.createObjectURL(new Blob([kernoEngineSource], { type: 'text/javascript' }));
   worker = new Worker(engineUrl);
@@ -550,6 +552,7 @@ function startRun() {
       const svg = pictureBox.querySelector('svg');
       svg.setAttribute('role', 'img');
       svg.setAttribute('aria-label', 'the weights and activations of the network');
+      hintScrolling();
     } else if (message.type === 'ended') {
       runStatus.textContent = message.status === 0 ? 'The run ended normally.'
         : `The run ended with an error (exit status ${message.status}).`;
@@ -579,6 +582,41 @@ function stopRun() {
   runStatus.textContent = 'The run was stopped.';
   runOver();
 }
+
+// ---- phone and touch ----
+
+// On a phone the files are folded, so that the console, the answer and the
+// curve come first; wider, they are open.
+const narrow = window.matchMedia('(max-width: 820px)');
+const filesDetails = document.getElementById('files-details');
+function foldFiles() { filesDetails.open = !narrow.matches; }
+narrow.addEventListener('change', foldFiles);
+foldFiles();
+
+// A picture wider than its box scrolls sideways, and says so: the network's
+// picture, and the manual's.
+const scrollers = [[pictureBox, document.getElementById('picture-hint')]];
+for (const box of document.querySelectorAll('.picture-scroller')) {
+  const hint = document.createElement('p');
+  hint.className = 'scroll-hint';
+  hint.textContent = 'The picture is wider than its box: scroll it sideways.';
+  box.before(hint);
+  scrollers.push([box, hint]);
+}
+function hintScrolling() {
+  for (const [box, hint] of scrollers) hint.hidden = box.scrollWidth <= box.clientWidth + 1;
+}
+window.addEventListener('resize', hintScrolling);
+
+// What the picture shows on hover (each square's title) is shown on a tap
+// or a click too, and under the pointer, in the line below it.
+function showPictureValue(event) {
+  const shape = event.target.closest('#picture svg *');
+  const title = shape && [...shape.children].find((c) => c.tagName === 'title');
+  if (title) document.getElementById('picture-readout').textContent = title.textContent;
+}
+pictureBox.addEventListener('pointerover', showPictureValue);
+pictureBox.addEventListener('click', showPictureValue);
 
 document.getElementById('restart').addEventListener('click', startRun);
 stopButton.addEventListener('click', stopRun);
