@@ -320,6 +320,7 @@ async function runCase(browser, server, testCase) {
     await page.touchscreen.tap(square.x, square.y);
     check(await page.$eval('#picture-readout', (e) => e.textContent) === square.title, 'a tap shows a square\'s value');
     await accessible(page, 'on a phone');
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-phone-full.png'), fullPage: true });
     await page.setViewport({ width: 1024, height: 768 });
@@ -612,6 +613,16 @@ async function documents(browser, server, served) {
   });
   const server = await serve(pageDir);
   try {
+    // The page's size, and its load from file:// until the program's first prompt.
+    const bytes = (folder) => fs.readdirSync(folder, { withFileTypes: true }).reduce((sum, entry) =>
+      sum + (entry.isDirectory() ? bytes(path.join(folder, entry.name)) : fs.statSync(path.join(folder, entry.name)).size), 0);
+    const loading = await browser.newPage();
+    const started = Date.now();
+    await loading.goto('file://' + path.join(pageDir, 'index.html'));
+    await loading.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter'));
+    console.log(`the page: ${bytes(pageDir)} bytes (engine.js ${fs.statSync(path.join(pageDir, 'engine.js')).size}), ` +
+      `its first prompt ${Date.now() - started} ms after opening it from file://`);
+    await loading.close();
     for (const testCase of cases) await runCase(browser, server, testCase);
     await documents(browser, server, false);
     await documents(browser, server, true);
