@@ -295,6 +295,12 @@ async function runCase(browser, server, testCase) {
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024x768.png') });
     await page.screenshot({ path: path.join(artifactsDir, 'page-1024-full.png'), fullPage: true });
     await accessible(page, 'at the end of a run');
+    await page.focus('#picture');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    check(await page.evaluate(() => document.getElementById('picture-readout').textContent ===
+      document.querySelector('#picture svg .stepped > title').textContent &&
+      document.querySelectorAll('#picture svg .stepped').length === 1), 'the arrow keys step through the picture\'s values');
     await page.click('#picture svg g.hinton rect:has(title)');
     check(await page.$eval('#picture-readout', (e) => e.textContent) ===
       await page.$eval('#picture svg g.hinton rect:has(title) title', (e) => e.textContent), 'a click on a square shows its value');

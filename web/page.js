@@ -527,6 +527,7 @@ function startRun() {
   inputEnded = false;
   newCurve();
   pictureBox.replaceChildren();
+  pictureStep = -1;
   hintScrolling();
   runStatus.textContent = 'running';
   engineUrl = URL.createObjectURL(new Blob([kernoEngineSource], { type: 'text/javascript' }));
@@ -617,6 +618,20 @@ function showPictureValue(event) {
 }
 pictureBox.addEventListener('pointerover', showPictureValue);
 pictureBox.addEventListener('click', showPictureValue);
+
+// From the keyboard: with the picture focused, the arrow keys step through
+// its squares and cells in drawing order, each marked and its value shown.
+let pictureStep = -1;
+pictureBox.addEventListener('keydown', (event) => {
+  const shapes = [...pictureBox.querySelectorAll('svg *')].filter((e) => e.querySelector(':scope > title'));
+  const moves = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
+  if (shapes.length === 0 || !(event.key in moves)) return;
+  event.preventDefault();
+  if (shapes[pictureStep]) shapes[pictureStep].classList.remove('stepped');
+  pictureStep = Math.max(0, Math.min(shapes.length - 1, pictureStep + moves[event.key]));
+  shapes[pictureStep].classList.add('stepped');
+  document.getElementById('picture-readout').textContent = shapes[pictureStep].querySelector(':scope > title').textContent;
+});
 
 document.getElementById('restart').addEventListener('click', startRun);
 stopButton.addEventListener('click', stopRun);
