@@ -4,7 +4,8 @@
 #   make test-clang, test-soft, test-arm64
 #                  the same suite built with clang, with the software extended
 #                  format forced, and cross-built for ARM64 run under qemu-user
-#   make demo      build and start the demonstration in examples/
+#   make demo      build and start the demonstration in a copy of examples/
+#                  (build/demo/)
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark, x87 and software format
@@ -73,8 +74,12 @@ test-arm64:
 	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) \
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
 
-demo: kerno
-	cd examples && "$(abspath $(BUILD))/kerno" beginner
+# The demonstration runs in $(BUILD)/demo/, where the shipped examples are
+# copied again before each run, so that what it saves (the tutorial's
+# trained.wts) stays out of the source tree.
+demo: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kerno kernotool demo_folder
+	cd "$(BUILD)/demo" && "$(abspath $(BUILD))/kerno" beginner
 
 install: kerno
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

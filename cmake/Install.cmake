@@ -14,8 +14,9 @@ endif()
 
 install(TARGETS kerno kernotool RUNTIME DESTINATION ${kerno_bin_dir})
 install(FILES docs/manual.md README.md DESTINATION ${kerno_doc_dir})
-# The tutorial stays beside the networks it walks through.
-install(DIRECTORY examples/ DESTINATION ${kerno_doc_dir}/examples)
+# The tutorial stays beside the networks it walks through. The examples by
+# name (cmake/Examples.cmake), never whatever else the folder holds.
+install(FILES ${kerno_example_files} DESTINATION ${kerno_doc_dir}/examples)
 
 # Man pages go compressed where a packager expects them (gzip -n: no name or
 # time stamp, so the package is reproducible). They are compressed at
