@@ -51,9 +51,13 @@ set(CPACK_PACKAGE_DESCRIPTION
 of sigmoid units from a plain-text definition file, trains it by batch\n\
 back-propagation with momentum through a short console dialogue, prints what\n\
 the network answers for every example, and saves and reloads its weights.\n\
-kernotool checks definition files, writes seeded starting weights, plots the\n\
-learning curve and exports a trained network as C. The package holds the\n\
-reference manual, a tutorial and example networks.")
+Its companion kernotool has the subcommands check (how kerno reads a\n\
+definition file, every problem with its place), weights (seeded starting\n\
+weights), curve (train without the dialogue and plot the learning curve),\n\
+export-c (a trained network as a C header), show (the weights and every\n\
+example's activations), test (outputs beside targets for held-out examples)\n\
+and sweep (train from many seeds and tell how many learnt and how fast).\n\
+The package holds the reference manual, a tutorial and example networks.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
