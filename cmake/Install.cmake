@@ -13,10 +13,42 @@ else()
 endif()
 
 install(TARGETS kerno kernotool RUNTIME DESTINATION ${kerno_bin_dir})
-install(FILES docs/manual.md README.md DESTINATION ${kerno_doc_dir})
+install(FILES docs/manual.md README.md NEWS DESTINATION ${kerno_doc_dir})
 # The tutorial stays beside the networks it walks through. The examples by
 # name (cmake/Examples.cmake), never whatever else the folder holds.
 install(FILES ${kerno_example_files} DESTINATION ${kerno_doc_dir}/examples)
+
+# The licence: LICENSE itself in the zip; elsewhere the copyright file a
+# Debian package must have, in Debian's machine-readable format (the licence
+# Debian calls Expat), made from LICENSE so that the terms are written once.
+if(WIN32)
+  install(FILES LICENSE DESTINATION ${kerno_doc_dir})
+else()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" licence_holder "${licence}")
+  set(licence_holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^.*\n\n(Permission is hereby)" "\\1" licence_terms "${licence}")
+  string(STRIP "${licence_terms}" licence_terms)
+  string(REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
+  string(REPLACE "\n" "\n " licence_terms "${licence_terms}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kerno
+
+Files: *
+Copyright: ${licence_holder}
+License: Expat
+ ${licence_terms}
+" @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${kerno_doc_dir})
+endif()
+
+# The package contact: the Debian package's maintainer and the signature of
+# its changelog.
+set(KERNO_PACKAGE_CONTACT "The Kerno maintainers <maintainers@kerno.invalid>"
+    CACHE STRING "Maintainer of the packages: name <address>")
 
 # Man pages go compressed where a packager expects them (gzip -n: no name or
 # time stamp, so the package is reproducible). They are compressed at
@@ -40,11 +72,24 @@ else()
   install(FILES ${kerno_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The changelog in Debian's format, compressed the same way (NEWS beside it
+# says what each release holds).
+if(NOT WIN32)
+  configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  if(KERNO_GZIP)
+    execute_process(COMMAND ${KERNO_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/debian/changelog
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz
+                    COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${kerno_doc_dir})
+  else()
+    install(FILES ${PROJECT_BINARY_DIR}/debian/changelog DESTINATION ${kerno_doc_dir})
+  endif()
+endif()
+
 # ---- packages (make package) ----
 set(CPACK_PACKAGE_NAME kerno)
 set(CPACK_PACKAGE_VENDOR "The Kerno")
-set(CPACK_PACKAGE_CONTACT "The Kerno maintainers <maintainers@kerno.invalid>"
-    CACHE STRING "Maintainer of the packages: name <address>")
+set(CPACK_PACKAGE_CONTACT "${KERNO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching tool: trains a three-layer neural network")
 set(CPACK_PACKAGE_DESCRIPTION
     "The Kerno builds a small network of an input, a hidden and an output layer\n\

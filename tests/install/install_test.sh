@@ -48,6 +48,10 @@ deb)
     deb=$(echo "$scratch"/out/kerno_*.deb)
     [ -f "$deb" ] || fail "no kerno_*.deb made"
     info=$(dpkg-deb -I "$deb")
+    # The maintainer is the build's KERNO_PACKAGE_CONTACT, who also signs the changelog.
+    contact=$(sed -n 's/^KERNO_PACKAGE_CONTACT:STRING=//p' "$build/CMakeCache.txt")
+    [ -n "$contact" ] || fail "no KERNO_PACKAGE_CONTACT in the build's cache"
+    grep -qxF " Maintainer: $contact" <<< "$info" || { echo "$info"; fail "the maintainer is not $contact"; }
     for field in 'Package: kerno' 'Version: 1.2' 'Section: science' \
                  "Architecture: $(dpkg --print-architecture)" \
                  'Depends: .*libc6' 'Depends: .*libstdc\+\+6' 'Maintainer: .+ <.+@.+>' \
@@ -55,10 +59,8 @@ deb)
         grep -Eq "^ $field" <<< "$info" || { echo "$info"; fail "no field matching \"$field\""; }
     done
     if command -v lintian > /dev/null; then
-        # Errors wait for the project's licence and release notes: a copyright
-        # file and a changelog. Every other error fails the test.
-        lintian --no-tag-display-limit "$deb" 2>/dev/null |
-            grep -Ev ': (no-copyright-file|no-changelog)( |$)' > "$scratch/lintian.txt"
+        # Any error fails the test.
+        lintian --no-tag-display-limit "$deb" > "$scratch/lintian.txt" 2>/dev/null
         if grep -q '^E:' "$scratch/lintian.txt"; then
             cat "$scratch/lintian.txt"
             fail "lintian reports errors"
@@ -67,6 +69,8 @@ deb)
         echo "lintian is missing: its check was left out"
     fi
     dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
+    zcat "$scratch/root/usr/share/doc/kerno/changelog.gz" | grep -q "^ -- $contact  " ||
+        fail "the changelog is not signed by $contact"
     ;;
 zip)
     prefix=
@@ -116,7 +120,11 @@ if grep -rqF "$source_dir" "$top"; then
 fi
 
 kerno="$top/$bin/kerno$exe"
-[ "$(${runner[@]+"${runner[@]}"} "$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
+version=$(${runner[@]+"${runner[@]}"} "$kerno" --version)
+[ "$version" = "The Kerno 1.2" ] || fail "kerno --version"
+# NEWS begins with this release.
+[ "$(grep -m1 -E '^[0-9]+\.[0-9]+' "$top/$docs/NEWS" | cut -d' ' -f1)" = "${version##* }" ] ||
+    fail "the first release in NEWS is not ${version##* }"
 cd "$top/$docs/examples"
 output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 ${runner[@]+"${runner[@]}"} "$kerno")
 status=$?
