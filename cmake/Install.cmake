@@ -14,6 +14,9 @@ endif()
 
 install(TARGETS kerno kernotool RUNTIME DESTINATION ${kerno_bin_dir})
 install(FILES docs/manual.md README.md NEWS DESTINATION ${kerno_doc_dir})
+# The pictures the manual links to (pictures/NAME.svg), beside it as in docs/.
+install(FILES docs/pictures/show_char123.svg docs/pictures/sweep_xor.svg
+        DESTINATION ${kerno_doc_dir}/pictures)
 # The tutorial stays beside the networks it walks through. The examples by
 # name (cmake/Examples.cmake), never whatever else the folder holds.
 install(FILES ${kerno_example_files} DESTINATION ${kerno_doc_dir}/examples)

@@ -115,6 +115,13 @@ while IFS= read -r example; do
     cmp -s "$source_dir/examples/$example" "$top/$docs/examples/$example" ||
         fail "the installed $example differs from examples/$example"
 done < "$shipped"
+# Every relative link of the installed manual (its pictures) leads to a file.
+links=$(grep -oE '\]\([^) #][^) ]*\)' "$top/$docs/manual.md" | sed 's/^](//; s/)$//; s/#.*//' |
+    grep -v '://' | LC_ALL=C sort -u)
+[ -n "$links" ] || fail "no relative link found in the installed manual"
+for link in $links; do
+    [ -f "$top/$docs/$link" ] || fail "the installed manual links to $link, which is not installed"
+done
 if grep -rqF "$source_dir" "$top"; then
     fail "an installed file refers to the source tree $source_dir"
 fi
