@@ -1,7 +1,8 @@
 #!/bin/bash
 # make demo, as a newcomer runs it: the tutorial's first session typed in,
-# from the source tree with this build. What it saves stays in the build's
-# demo folder: examples/ (and the rest of a git checkout) is as it was.
+# from the source tree with this build. The screen starts with the program's
+# banner, and what it saves stays in the build's demo folder: examples/ is as
+# it was.
 set -u
 make_program=$1
 source_dir=$2
@@ -16,11 +17,15 @@ marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
 rm -f "$build/demo/trained.wts"
 output=$(printf 'char123.net\ny\nchar123.wts\ny\ntrained.wts\n' |
-    KERNO_NO_PAUSE=1 "$make_program" -C "$source_dir" --no-print-directory demo BUILD="$build" 2>&1)
+    { cd "$source_dir" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL KERNO_NO_PAUSE=1 \
+        "$make_program" demo BUILD="$build"; } 2>&1)
 status=$?
 [ "$status" = 0 ] || { echo "$output"; fail "make demo ended with status $status"; }
 grep -q '^Training completed at 25 cycles\.$' <<< "$output" ||
     { echo "$output"; fail "the demonstration did not train as the tutorial says"; }
+# The welcome screen comes first: nothing of the build above the banner.
+above=$(sed '/^The Kerno V1\.2$/,$d' <<< "$output" | grep -v '^$')
+[ -z "$above" ] || { echo "$above"; fail "make demo prints the lines above before the banner"; }
 written=$(find "$source_dir/examples" -newer "$marker")
 [ -z "$written" ] || fail "make demo wrote in the source tree: $written"
 [ -f "$build/demo/trained.wts" ] || fail "trained.wts was not saved in $build/demo"
