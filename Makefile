@@ -4,7 +4,9 @@
 #   make test-clang, test-soft, test-arm64
 #                  the same suite built with clang, with the software extended
 #                  format forced, and cross-built for ARM64 run under qemu-user
-#   make demo      build and start the demonstration in examples/
+#   make demo      build and start the demonstration in a copy of examples/
+#                  (build/demo/), in beginner mode
+#   make run       the same without beginner mode (the tutorial's second run)
 #   make sanitize  build with AddressSanitizer and UBSan and run every test
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark, x87 and software format
@@ -32,7 +34,7 @@ MINGW_CXX = x86_64-w64-mingw32-g++
 WERROR ?= OFF
 CMAKE_FLAGS = -DKERNO_WERROR=$(WERROR)
 
-.PHONY: all kerno test test-clang test-soft test-arm64 demo install package windows test-windows \
+.PHONY: all kerno test test-clang test-soft test-arm64 demo run install package windows test-windows \
         sanitize fuzz bench lint docs clean web test-web
 
 all: kerno
@@ -73,8 +75,29 @@ test-arm64:
 	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) \
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
 
-demo: kerno
-	cd examples && "$(abspath $(BUILD))/kerno" beginner
+# The demonstration runs in $(BUILD)/demo/, where the shipped examples are
+# copied again before each run, so that what it saves (the tutorial's
+# trained.wts) stays out of the source tree. make run starts the program
+# there without beginner mode, as the tutorial's second run does. The
+# screen starts with the program's own: the build's output goes to
+# $(BUILD)/demo-build.log and is shown only when the build fails.
+define demo_build
+	@if [ ! -f "$(BUILD)/CMakeCache.txt" ]; then \
+	  echo "Building $(BUILD)/kerno first (output in $(BUILD)/demo-build.log)"; fi
+	@mkdir -p "$(BUILD)"
+	@{ [ -f "$(BUILD)/CMakeCache.txt" ] || \
+	   cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) && \
+	   cmake --build "$(BUILD)" -j $(JOBS) --target kerno kernotool demo_folder; } \
+	  > "$(BUILD)/demo-build.log" 2>&1 || { cat "$(BUILD)/demo-build.log"; exit 1; }
+endef
+
+demo:
+	$(demo_build)
+	@cd "$(BUILD)/demo" && "$(abspath $(BUILD))/kerno" beginner
+
+run:
+	$(demo_build)
+	@cd "$(BUILD)/demo" && "$(abspath $(BUILD))/kerno"
 
 install: kerno
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -13,9 +13,45 @@ else()
 endif()
 
 install(TARGETS kerno kernotool RUNTIME DESTINATION ${kerno_bin_dir})
-install(FILES docs/manual.md README.md DESTINATION ${kerno_doc_dir})
-# The tutorial stays beside the networks it walks through.
-install(DIRECTORY examples/ DESTINATION ${kerno_doc_dir}/examples)
+install(FILES docs/manual.md README.md NEWS DESTINATION ${kerno_doc_dir})
+# The pictures the manual links to (pictures/NAME.svg), beside it as in docs/.
+install(FILES docs/pictures/show_char123.svg docs/pictures/sweep_xor.svg
+        DESTINATION ${kerno_doc_dir}/pictures)
+# The tutorial stays beside the networks it walks through. The examples by
+# name (cmake/Examples.cmake), never whatever else the folder holds.
+install(FILES ${kerno_example_files} DESTINATION ${kerno_doc_dir}/examples)
+
+# The licence: LICENSE itself in the zip; elsewhere the copyright file a
+# Debian package must have, in Debian's machine-readable format (the licence
+# Debian calls Expat), made from LICENSE so that the terms are written once.
+if(WIN32)
+  install(FILES LICENSE DESTINATION ${kerno_doc_dir})
+else()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" licence_holder "${licence}")
+  set(licence_holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^.*\n\n(Permission is hereby)" "\\1" licence_terms "${licence}")
+  string(STRIP "${licence_terms}" licence_terms)
+  string(REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
+  string(REPLACE "\n" "\n " licence_terms "${licence_terms}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kerno
+
+Files: *
+Copyright: ${licence_holder}
+License: Expat
+ ${licence_terms}
+" @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${kerno_doc_dir})
+endif()
+
+# The package contact: the Debian package's maintainer and the signature of
+# its changelog.
+set(KERNO_PACKAGE_CONTACT "The Kerno maintainers <maintainers@kerno.invalid>"
+    CACHE STRING "Maintainer of the packages: name <address>")
 
 # Man pages go compressed where a packager expects them (gzip -n: no name or
 # time stamp, so the package is reproducible). They are compressed at
@@ -39,20 +75,37 @@ else()
   install(FILES ${kerno_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The changelog in Debian's format, compressed the same way (NEWS beside it
+# says what each release holds).
+if(NOT WIN32)
+  configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  if(KERNO_GZIP)
+    execute_process(COMMAND ${KERNO_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/debian/changelog
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz
+                    COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${kerno_doc_dir})
+  else()
+    install(FILES ${PROJECT_BINARY_DIR}/debian/changelog DESTINATION ${kerno_doc_dir})
+  endif()
+endif()
+
 # ---- packages (make package) ----
 set(CPACK_PACKAGE_NAME kerno)
 set(CPACK_PACKAGE_VENDOR "The Kerno")
-set(CPACK_PACKAGE_CONTACT "The Kerno maintainers <maintainers@kerno.invalid>"
-    CACHE STRING "Maintainer of the packages: name <address>")
+set(CPACK_PACKAGE_CONTACT "${KERNO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching tool: trains a three-layer neural network")
 set(CPACK_PACKAGE_DESCRIPTION
     "The Kerno builds a small network of an input, a hidden and an output layer\n\
 of sigmoid units from a plain-text definition file, trains it by batch\n\
 back-propagation with momentum through a short console dialogue, prints what\n\
 the network answers for every example, and saves and reloads its weights.\n\
-kernotool checks definition files, writes seeded starting weights, plots the\n\
-learning curve and exports a trained network as C. The package holds the\n\
-reference manual, a tutorial and example networks.")
+Its companion kernotool has the subcommands check (how kerno reads a\n\
+definition file, every problem with its place), weights (seeded starting\n\
+weights), curve (train without the dialogue and plot the learning curve),\n\
+export-c (a trained network as a C header), show (the weights and every\n\
+example's activations), test (outputs beside targets for held-out examples)\n\
+and sweep (train from many seeds and tell how many learnt and how fast).\n\
+The package holds the reference manual, a tutorial and example networks.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)

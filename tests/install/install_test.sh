@@ -5,10 +5,12 @@
 # verdict when lintian is there) and unpacks it with dpkg -x; mode "zip"
 # makes the zip of a Windows build and unpacks it. Each time the tree must
 # hold exactly the files listed for the mode (installed_files or
-# windows_zip_files) plus the example networks, and the installed kerno must
-# run the demonstration network from the installed examples (under
-# $KERNO_EMULATOR, wine, for the zip). Exit 77 (skipped) when the tools of the
-# mode are missing.
+# windows_zip_files) plus the example files the project lists (and git tracks),
+# and the installed kerno must run the demonstration network from the installed
+# examples (under $KERNO_EMULATOR, wine, for the zip). In mode "install" the
+# install rules read their examples from a copy of examples/ that holds one
+# more file, as a user's saved weights would: it must not be installed. Exit
+# 77 (skipped) when the tools of the mode are missing.
 set -u
 mode=$1
 build=$2
@@ -25,7 +27,17 @@ runner=()
 case $mode in
 install)
     prefix=/opt/kerno-test
-    DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" > /dev/null ||
+    # The build's install rules, with every path into examples/ turned to the
+    # copy. CPack runs the same rules where they are.
+    mkdir "$scratch/rules" "$scratch/examples"
+    cp -R "$source_dir/examples/." "$scratch/examples/"
+    echo "0.5" > "$scratch/examples/stray.wts"
+    FROM="$source_dir/examples/" TO="$scratch/examples/" \
+        perl -pe 's/\Q$ENV{FROM}\E/$ENV{TO}/g' "$build/cmake_install.cmake" \
+        > "$scratch/rules/cmake_install.cmake" || fail "cannot copy the install rules"
+    grep -qF "$scratch/examples/" "$scratch/rules/cmake_install.cmake" ||
+        fail "the install rules take no file from examples/"
+    DESTDIR="$scratch/root" cmake --install "$scratch/rules" --prefix "$prefix" > /dev/null ||
         fail "cmake --install failed"
     ;;
 deb)
@@ -36,6 +48,10 @@ deb)
     deb=$(echo "$scratch"/out/kerno_*.deb)
     [ -f "$deb" ] || fail "no kerno_*.deb made"
     info=$(dpkg-deb -I "$deb")
+    # The maintainer is the build's KERNO_PACKAGE_CONTACT, who also signs the changelog.
+    contact=$(sed -n 's/^KERNO_PACKAGE_CONTACT:STRING=//p' "$build/CMakeCache.txt")
+    [ -n "$contact" ] || fail "no KERNO_PACKAGE_CONTACT in the build's cache"
+    grep -qxF " Maintainer: $contact" <<< "$info" || { echo "$info"; fail "the maintainer is not $contact"; }
     for field in 'Package: kerno' 'Version: 1.2' 'Section: science' \
                  "Architecture: $(dpkg --print-architecture)" \
                  'Depends: .*libc6' 'Depends: .*libstdc\+\+6' 'Maintainer: .+ <.+@.+>' \
@@ -43,10 +59,8 @@ deb)
         grep -Eq "^ $field" <<< "$info" || { echo "$info"; fail "no field matching \"$field\""; }
     done
     if command -v lintian > /dev/null; then
-        # Errors wait for the project's licence and release notes: a copyright
-        # file and a changelog. Every other error fails the test.
-        lintian --no-tag-display-limit "$deb" 2>/dev/null |
-            grep -Ev ': (no-copyright-file|no-changelog)( |$)' > "$scratch/lintian.txt"
+        # Any error fails the test.
+        lintian --no-tag-display-limit "$deb" > "$scratch/lintian.txt" 2>/dev/null
         if grep -q '^E:' "$scratch/lintian.txt"; then
             cat "$scratch/lintian.txt"
             fail "lintian reports errors"
@@ -55,6 +69,8 @@ deb)
         echo "lintian is missing: its check was left out"
     fi
     dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
+    zcat "$scratch/root/usr/share/doc/kerno/changelog.gz" | grep -q "^ -- $contact  " ||
+        fail "the changelog is not signed by $contact"
     ;;
 zip)
     prefix=
@@ -83,14 +99,39 @@ top="$scratch/root$prefix"
 if ! diff -u --label expected --label installed "$list" "$scratch/files"; then
     fail "the installed files differ from tests/install/$(basename "$list")"
 fi
-diff -r "$source_dir/examples" "$top/$docs/examples" ||
-    fail "the installed examples differ from examples/"
+# The examples shipped are the ones listed in the build (shipped_examples),
+# each as it is in examples/; in a git checkout that list is what git tracks.
+shipped="$build/shipped_examples"
+[ -f "$shipped" ] || fail "no list of the shipped examples in $build"
+if git -C "$source_dir" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git -C "$source_dir" ls-files examples | sed 's|^examples/||' | LC_ALL=C sort |
+        diff -u --label "tracked by git" --label "$shipped" - "$shipped" ||
+        fail "the listed examples are not the ones git tracks in examples/"
+fi
+(cd "$top/$docs/examples" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) |
+    diff -u --label "$shipped" --label installed "$shipped" - ||
+    fail "the installed examples are not the listed ones"
+while IFS= read -r example; do
+    cmp -s "$source_dir/examples/$example" "$top/$docs/examples/$example" ||
+        fail "the installed $example differs from examples/$example"
+done < "$shipped"
+# Every relative link of the installed manual (its pictures) leads to a file.
+links=$(grep -oE '\]\([^) #][^) ]*\)' "$top/$docs/manual.md" | sed 's/^](//; s/)$//; s/#.*//' |
+    grep -v '://' | LC_ALL=C sort -u)
+[ -n "$links" ] || fail "no relative link found in the installed manual"
+for link in $links; do
+    [ -f "$top/$docs/$link" ] || fail "the installed manual links to $link, which is not installed"
+done
 if grep -rqF "$source_dir" "$top"; then
     fail "an installed file refers to the source tree $source_dir"
 fi
 
 kerno="$top/$bin/kerno$exe"
-[ "$(${runner[@]+"${runner[@]}"} "$kerno" --version)" = "The Kerno 1.2" ] || fail "kerno --version"
+version=$(${runner[@]+"${runner[@]}"} "$kerno" --version)
+[ "$version" = "The Kerno 1.2" ] || fail "kerno --version"
+# NEWS begins with this release.
+[ "$(grep -m1 -E '^[0-9]+\.[0-9]+' "$top/$docs/NEWS" | cut -d' ' -f1)" = "${version##* }" ] ||
+    fail "the first release in NEWS is not ${version##* }"
 cd "$top/$docs/examples"
 output=$(echo 'char123.net y char123.wts n' | KERNO_NO_PAUSE=1 ${runner[@]+"${runner[@]}"} "$kerno")
 status=$?

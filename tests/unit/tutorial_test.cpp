@@ -1,6 +1,7 @@
 // The tutorial quotes real sessions: every screen it shows (lines that start
 // with "    |") must appear, line for line, on the screen of the sessions it
-// describes, run here with the files shipped in examples/. The tutorial must
+// describes, run here with the files shipped in examples/, and its last
+// screen is the whole second session. The tutorial must
 // also stay plain ASCII with lines under 80 columns.
 #include <gtest/gtest.h>
 
@@ -77,6 +78,10 @@ TEST(Tutorial, EveryQuotedScreenIsWhatTheProgramShows) {
             << "not on the screen of either session:\n"
             << screen;
     }
+    // The second session is quoted whole, from the banner to the closing
+    // line (the blank lines above the banner are not part of a box).
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back(), second.substr(second.find_first_not_of('\n')));
 }
 
 TEST(Tutorial, PlainAsciiUnderEightyColumns) {
