@@ -55,6 +55,12 @@ bool parse_arguments(const std::vector<std::string> &given,
         if (listed(value_options, name)) {
             if (equals != std::string::npos) {
                 parsed.values[name] = argument.substr(equals + 1);
+            } else if (k + 1 < given.size() && given[k + 1].rfind("--", 0) == 0) {
+                // "--csv --log" is a forgotten value, not a file named "--log".
+                why = name + " needs a value, and \"" + given[k + 1] +
+                      "\" is an option (for a file of that name write " + name + "=" +
+                      given[k + 1] + ")";
+                return false;
             } else if (k + 1 < given.size()) {
                 parsed.values[name] = given[++k];
             } else {

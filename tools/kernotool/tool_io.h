@@ -20,7 +20,9 @@ void note(const std::string &message);
 
 // Options that take a value ("--csv FILE" or "--csv=FILE") and options that
 // are flags; anything else is positional ("-" included). Returns false and
-// says why in `why` for an unknown option or a value that is missing.
+// says why in `why` for an unknown option or a value that is missing; a word
+// starting with "--" is never taken as the value of the option before it
+// (only "--csv=--log" names such a file).
 struct arguments {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
