@@ -521,8 +521,13 @@ int main(int argc, char **argv) {
             return write_output("-", main_help) ? status_ok : status_problem;
         }
         const subcommand *asked = find_subcommand(arguments[0]);
-        if (asked == nullptr || arguments.size() > 1) {
+        if (asked == nullptr) {
             return usage_error("no help on \"" + printable(arguments[0]) + "\"", main_help);
+        }
+        if (arguments.size() > 1) {
+            return usage_error("help takes one subcommand, and \"" + printable(arguments[1]) +
+                                   "\" is one word too many",
+                               main_help);
         }
         return write_output("-", asked->help) ? status_ok : status_problem;
     }
