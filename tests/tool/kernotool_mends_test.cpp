@@ -62,5 +62,15 @@ TEST(KernotoolMends, HelpSaysWhatIsWrong) {
     EXPECT_TRUE(holds(unknown.output, "kernotool: no help on \"frobnicate\"")) << unknown.output;
 }
 
+TEST(KernotoolMends, SweepOfOneSeed) {
+    const command_result one = run(kernotool + " sweep " + xor_net + " --seeds 5");
+    EXPECT_EQ(one.status, 0);
+    const std::string first_line = one.output.substr(0, one.output.find('\n') + 1);
+    EXPECT_EQ(first_line, (examples / "xor.net").string() + ": seed 5, 1 run\n") << one.output;
+    EXPECT_TRUE(holds(one.output, "learnt: 1 of 1\n")) << one.output;
+    EXPECT_EQ(one.output, run(kernotool + " sweep " + xor_net + " --seeds 5-5").output);
+    EXPECT_EQ(run(kernotool + " sweep " + xor_net + " --seeds 7-5 2>/dev/null").status, 2);
+}
+
 } // namespace
 } // namespace kerno

@@ -137,11 +137,11 @@ node, the accuracy and a confusion table.
 )";
 
 const char *const sweep_help =
-    R"(usage: kernotool sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+    R"(usage: kernotool sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--jobs N]
                       [--cycles N] [--stop E]
 
 Trains the network of FILE.net (type "train") once for every seed from A to
-B (0 to 65535), each time from the starting weights kerno draws when the low
+B (0 to 65535; --seeds A: that seed alone), each time from the starting weights kerno draws when the low
 16 bits of its clock are that seed, with the same engine and stop rule.
 Reports how many runs learnt, the cycles they took (min, median, max), the
 final errors, a histogram of the cycles and the seeds that did not learn;
@@ -420,9 +420,13 @@ int run_sweep(const std::vector<std::string> &given) {
     const std::string seeds = args.value("--seeds");
     const std::size_t dash = seeds.find('-');
     long first = 0, last = 0;
-    if (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
-        !whole_number(seeds.substr(dash + 1), first, 65535, last)) {
-        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535", sweep_help);
+    const bool one_seed = dash == std::string::npos && whole_number(seeds, 0, 65535, first);
+    last = first;
+    if (!one_seed && (dash == std::string::npos ||
+                      !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
+                      !whole_number(seeds.substr(dash + 1), first, 65535, last))) {
+        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535, or one seed",
+                           sweep_help);
     }
     long jobs = worker_processes_available();
     if (!whole_number(args.value("--jobs", std::to_string(jobs)), 1, 256, jobs)) {

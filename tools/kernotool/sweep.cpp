@@ -94,6 +94,13 @@ bins cycle_bins(const std::vector<seed_run> &runs) {
     return result;
 }
 
+// "seeds 1 to 100", or "seed 5" for one.
+std::string seeds_named(const std::vector<seed_run> &runs) {
+    return runs.size() == 1 ? "seed " + std::to_string(runs.front().seed)
+                            : "seeds " + std::to_string(runs.front().seed) + " to " +
+                                  std::to_string(runs.back().seed);
+}
+
 std::string number(const char *pattern, double value) {
     return format(pattern, value);
 }
@@ -195,9 +202,8 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
             not_learnt += std::to_string(run.seed);
         }
     }
-    std::string text = definition + ": seeds " + std::to_string(runs.front().seed) + " to " +
-                       std::to_string(runs.back().seed) + ", " + std::to_string(runs.size()) +
-                       " runs\n";
+    std::string text = definition + ": " + seeds_named(runs) + ", " +
+                       std::to_string(runs.size()) + (runs.size() == 1 ? " run\n" : " runs\n");
     const std::string differences = differences_from_kerno(rule);
     if (!differences.empty()) {
         text += "not kerno's run: " + differences + "\n";
@@ -254,8 +260,7 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
                       "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"13\">\n"
                       "<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
     svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Cycles to learn " +
-           xml_text(definition) + ", seeds " + std::to_string(runs.front().seed) + " to " +
-           std::to_string(runs.back().seed) + ": " +
+           xml_text(definition) + ", " + seeds_named(runs) + ": " +
            std::to_string(static_cast<int>(runs.size()) - failed) + " of " +
            std::to_string(runs.size()) + " learnt</text>\n";
     const std::string differences = differences_from_kerno(rule);
@@ -278,7 +283,7 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
         svg += "<rect x=\"" + number("%.1f", x + slot * 0.1) + "\" y=\"" + number("%.1f", y) +
                "\" width=\"" + number("%.1f", slot * 0.8) + "\" height=\"" +
                number("%.1f", top + plot_height - y) + "\" fill=\"" + colour + "\"><title>" + what +
-               ": " + std::to_string(count) + " runs</title></rect>\n";
+               ": " + std::to_string(count) + (count == 1 ? " run" : " runs") + "</title></rect>\n";
         svg += "<text x=\"" + number("%.1f", x + slot / 2) + "\" y=\"" +
                number("%.1f", top + plot_height + 18) + "\" text-anchor=\"middle\">" + label +
                "</text>\n";
