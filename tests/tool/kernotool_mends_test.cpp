@@ -72,5 +72,77 @@ TEST(KernotoolMends, SweepOfOneSeed) {
     EXPECT_EQ(run(kernotool + " sweep " + xor_net + " --seeds 7-5 2>/dev/null").status, 2);
 }
 
+TEST(KernotoolMends, CsvFieldsAreQuotedAndNeverFormulas) {
+    const struct {
+        const char *text;
+        const char *field;
+    } cases[] = {
+        {"plain.wts", "plain.wts"},
+        {"a,b.wts", "\"a,b.wts\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"=1+2", "\"'=1+2\""},
+        {"+1", "\"'+1\""},
+        {"-1", "\"'-1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tlead", "\"'\tlead\""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tool::csv_text(c.text), c.field);
+    }
+    // curve's header, end to end, with names that broke its rows.
+    const std::filesystem::path folder = scratch_folder();
+    std::filesystem::copy_file(examples / "xor.wts", folder / "a,b.wts");
+    std::filesystem::copy_file(examples / "xor.wts", folder / "two\nlines.wts");
+    const command_result curve =
+        run("cd " + quoted(folder.string()) + " && " + kernotool + " curve " + xor_net +
+            " a,b.wts 'two\nlines.wts' --cycles 3 --csv - 2>/dev/null");
+    EXPECT_EQ(curve.status, 0);
+    EXPECT_EQ(curve.output.substr(0, curve.output.find("\n1,")),
+              "# not kerno's run: at most 3 cycles (kerno: 10000)\n"
+              "cycle,\"error a,b.wts\",\"error two\nlines.wts\"")
+        << curve.output;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KernotoolMends, LongCurvesAreThinnedToTheChartsWidth) {
+    std::vector<float> errors(100000, 0.5f);
+    errors[54321] = 3.0f; // a spike, one cycle wide
+    errors[77777] = 0.25f;
+    const tool::chart about{"spike.net", tool::kernos_stop_rule(), false};
+    const std::string svg = tool::curve_svg({{"a.wts", errors, 0}}, about);
+    const std::size_t points_at = svg.find("points=\"");
+    ASSERT_NE(points_at, std::string::npos);
+    const std::string points =
+        svg.substr(points_at + 8, svg.find('"', points_at + 8) - points_at - 8);
+    std::vector<double> ys;
+    for (std::size_t at = points.find(','); at != std::string::npos; at = points.find(',', at + 1)) {
+        ys.push_back(std::stod(points.substr(at + 1)));
+    }
+    EXPECT_LE(ys.size(), 2u * 696 + 2) << "at most two points per pixel column";
+    EXPECT_GE(ys.size(), 696u);
+    // y of an error e: 70 + 350 * (1 - e / axis top); the axis tops at 3.
+    auto y_of = [](double e) { return 70 + 350 * (1 - e / 3.0); };
+    const double spike = y_of(3.0), dip = y_of(0.25);
+    EXPECT_NEAR(*std::min_element(ys.begin(), ys.end()), spike, 0.01);
+    EXPECT_NEAR(*std::max_element(ys.begin(), ys.end()), dip, 0.01);
+
+    const std::filesystem::path folder = scratch_folder();
+    const std::string csv = (folder / "c.csv").string();
+    const std::string svg_file = (folder / "c.svg").string();
+    const command_result long_run =
+        run(kernotool + " curve " + xor_net + " " + xor_wts + " --cycles 20000 --stop 1e-30 " +
+            "--csv " + quoted(csv) + " --svg " + quoted(svg_file));
+    EXPECT_EQ(long_run.status, 0);
+    const std::string rows = read_file(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 20000 + 2);
+    EXPECT_LT(std::filesystem::file_size(svg_file), 100000u);
+    EXPECT_EQ(run("xmllint --noout " + quoted(svg_file) + " 2>&1 && echo ok").output, "ok\n");
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace kerno

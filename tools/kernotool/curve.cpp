@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "csv.h"
 #include "engine/network_state.h"
 #include "engine/training_loop.h"
 
@@ -42,6 +43,28 @@ std::string line(double x1, double y1, double x2, double y2, const std::string &
 std::string text_at(double x, double y, const std::string &attributes, const std::string &text) {
     return "<text x=\"" + format("%.1f", x) + "\" y=\"" + format("%.1f", y) + "\"" +
            (attributes.empty() ? "" : " " + attributes) + ">" + text + "</text>\n";
+}
+
+// A long curve drawn point by point is megabytes no chart can show: keep at
+// most two points per pixel column, its lowest and its highest in cycle
+// order, so that a one-cycle spike still shows at full height.
+std::vector<std::pair<double, double>>
+thinned_to_columns(const std::vector<std::pair<double, double>> &points) {
+    std::vector<std::pair<double, double>> kept;
+    for (std::size_t k = 0; k < points.size();) {
+        const double column = std::floor(points[k].first);
+        std::size_t low = k, high = k, end = k;
+        for (; end < points.size() && std::floor(points[end].first) == column; ++end) {
+            low = points[end].second < points[low].second ? end : low;
+            high = points[end].second > points[high].second ? end : high;
+        }
+        kept.push_back(points[std::min(low, high)]);
+        if (low != high) {
+            kept.push_back(points[std::max(low, high)]);
+        }
+        k = end;
+    }
+    return kept;
 }
 
 } // namespace
@@ -136,11 +159,11 @@ std::string curve_csv(const std::vector<curve> &curves, const chart &about) {
     if (!differences.empty()) {
         csv += "# not kerno's run: " + differences + "\n";
     }
-    csv += "cycle";
+    std::vector<std::string> heading = {"cycle"};
     for (const curve &each : curves) {
-        csv += curves.size() == 1 ? ",error" : ",error " + each.label;
+        heading.push_back(csv_text(curves.size() == 1 ? "error" : "error " + each.label));
     }
-    csv += "\n";
+    csv += csv_row(heading);
     std::size_t longest = 0;
     for (const curve &each : curves) {
         longest = std::max(longest, each.errors.size());
@@ -249,7 +272,8 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     svg += text_at(left + 6, threshold_y + (room_below ? 16 : -6), "fill=\"#c00000\"",
                    "stopping error " + format("%g", threshold));
     // The curves; a non-finite error (or, on the log scale, 0) breaks the line,
-    // and a lone point gets a dot so that it shows.
+    // and a lone point gets a dot so that it shows. Every cycle stays in the
+    // CSV; the chart thins a curve longer than two points per pixel column.
     for (std::size_t c = 0; c < curves.size(); ++c) {
         const std::string colour =
             curve_colours[c % (sizeof curve_colours / sizeof *curve_colours)];
@@ -259,6 +283,9 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
                 svg += "<circle cx=\"" + format("%.2f", run[0].first) + "\" cy=\"" +
                        format("%.2f", run[0].second) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
             } else if (run.size() > 1) {
+                if (curves[c].errors.size() > 2 * static_cast<std::size_t>(plot_width)) {
+                    run = thinned_to_columns(run);
+                }
                 svg += "<polyline fill=\"none\" stroke=\"" + colour +
                        "\" stroke-width=\"1.5\" points=\"";
                 for (const auto &point : run) {
