@@ -108,6 +108,35 @@ TEST(KernotoolMends, CsvFieldsAreQuotedAndNeverFormulas) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(KernotoolMends, ChartOnStandardOutputByAnyNameStaysClean) {
+    const std::filesystem::path folder = scratch_folder();
+    const struct {
+        std::string arguments;
+        std::string report; // a line of the report, now on standard error
+    } cases[] = {
+        {"curve " + xor_net + " " + xor_wts + " --svg /dev/stdout", "Training completed at"},
+        {"curve " + xor_net + " " + xor_wts + " --csv /dev/stdout", "Training completed at"},
+        {"show " + xor_net + " " + xor_wts + " --svg /dev/stdout", "activations, one row"},
+        {"sweep " + xor_net + " --seeds 1-4 --svg /dev/stdout", "learnt: 4 of 4"},
+        {"curve " + xor_net + " " + xor_wts + " --svg /dev/fd/1", "Training completed at"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string out = (folder / "out").string();
+        const std::string said = (folder / "said").string();
+        const command_result result =
+            run(kernotool + " " + c.arguments + " > " + quoted(out) + " 2> " + quoted(said));
+        EXPECT_EQ(result.status, 0);
+        const std::string written = read_file(out);
+        EXPECT_FALSE(holds(written, c.report)) << written.substr(0, 300);
+        EXPECT_TRUE(holds(read_file(said), c.report)) << read_file(said);
+        if (holds(c.arguments, "--svg")) {
+            EXPECT_EQ(run("xmllint --noout " + quoted(out) + " 2>&1 && echo ok").output, "ok\n");
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(KernotoolMends, LongCurvesAreThinnedToTheChartsWidth) {
     std::vector<float> errors(100000, 0.5f);
     errors[54321] = 3.0f; // a spike, one cycle wide

@@ -343,15 +343,9 @@ int run_curve(const std::vector<std::string> &given) {
         !write_output(args.value("--svg"), curve_svg(curves, about))) {
         return status_problem;
     }
-    // With a chart or table on standard output, the outcome goes to standard
-    // error so as not to spoil it.
-    const bool output_taken =
-        args.value("--csv") == "-" || args.value("--svg") == "-" || args.value("--save") == "-";
-    if (output_taken) {
-        std::fputs(outcomes.c_str(), stderr);
-        return status_ok;
-    }
-    return write_output("-", outcomes) ? status_ok : status_problem;
+    return write_report(outcomes, goes_to_standard_output(args.value("--csv")) ||
+                                      goes_to_standard_output(args.value("--svg")) ||
+                                      goes_to_standard_output(args.value("--save")));
 }
 
 // Definition and exactly fitting weights, every example run forward.
@@ -380,10 +374,8 @@ int run_show(const std::vector<std::string> &given) {
         !write_output(args.value("--svg"), show_svg(args.positional[0]))) {
         return status_problem;
     }
-    if (args.value("--svg") == "-") {
-        return status_ok;
-    }
-    return write_output("-", show_text(printable(args.positional[0]))) ? status_ok : status_problem;
+    return write_report(show_text(printable(args.positional[0])),
+                        goes_to_standard_output(args.value("--svg")));
 }
 
 int run_test(const std::vector<std::string> &given) {
@@ -456,11 +448,7 @@ int run_sweep(const std::vector<std::string> &given) {
         return status_problem;
     }
     const std::string summary = sweep_summary(runs, printable(definition), rule);
-    if (args.value("--svg") == "-") {
-        std::fputs(summary.c_str(), stderr);
-        return status_ok;
-    }
-    return write_output("-", summary) ? status_ok : status_problem;
+    return write_report(summary, goes_to_standard_output(args.value("--svg")));
 }
 
 int run_export(const std::vector<std::string> &given) {

@@ -145,6 +145,18 @@ bool write_output(const std::string &path, const std::string &contents) {
     return false;
 }
 
+bool goes_to_standard_output(const std::string &path) {
+    return path == "-" || (!path.empty() && platform::is_standard_output(path.c_str()));
+}
+
+int write_report(const std::string &report, bool output_taken) {
+    if (output_taken) {
+        std::fputs(report.c_str(), stderr);
+        return status_ok;
+    }
+    return write_output("-", report) ? status_ok : status_problem;
+}
+
 std::string weights_text() {
     std::string text;
     auto block = [&text](int first_from, int last_from, int first_to, int last_to) {

@@ -48,6 +48,13 @@ bool load_exact_weights(const std::string &path, int &status);
 // regular file is replaced whole or not at all. A failed write is a message on
 // standard error, and false.
 bool write_output(const std::string &path, const std::string &contents);
+// Whether an output named `path` lands on standard output: "-", or a name of
+// the same file (/dev/stdout, /dev/fd/1, the file it is redirected to). A
+// subcommand whose chart or table goes there sends its report to standard
+// error instead, so as not to spoil it.
+bool goes_to_standard_output(const std::string &path);
+// The report: on standard output, or on standard error when `output_taken`.
+int write_report(const std::string &report, bool output_taken);
 
 // The weights file as kerno writes it ("%f " values; line ends are the writer's).
 std::string weights_text();
