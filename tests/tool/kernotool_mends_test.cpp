@@ -173,5 +173,38 @@ TEST(KernotoolMends, LongCurvesAreThinnedToTheChartsWidth) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(KernotoolMends, CheckBlamesTheExampleCount) {
+    const std::filesystem::path folder = scratch_folder();
+    const struct {
+        const char *name;
+        const char *definition;
+        const char *finding;
+    } cases[] = {
+        {"more rows", "0 1 2 2 3 3 3 train\n1 0\n0 1\n1 1\n0 0\n\n0.1\n0.9\n0.9\n0.1\n",
+         ":1:13: the number of examples is 3, but the rows are laid out for 4 examples (input "
+         "rows on lines 2 to 5, target rows on lines 7 to 10): the count and the rows disagree"},
+        {"fewer rows, no blank line", "0 1 2 2 3 3 5 train\n1 0\n0 1\n1 1\n0 0\n0.1\n0.9\n0.9\n0.1\n",
+         ":1:13: the number of examples is 5, but the rows are laid out for 4 examples (input "
+         "rows on lines 2 to 5, target rows on lines 6 to 9): the count and the rows disagree"},
+        {"untrained", "0 1 2 2 3 3 2 run\n1 0\n0 1\n1 1\n",
+         ":1:13: the number of examples is 2, but the rows are laid out for 3 examples (input "
+         "rows on lines 2 to 4): the count and the rows disagree"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(folder / "count.net", c.definition);
+        const command_result checked =
+            run(kernotool + " check " + quoted((folder / "count.net").string()));
+        EXPECT_EQ(checked.status, 1);
+        EXPECT_TRUE(holds(checked.output, c.finding)) << checked.output;
+        EXPECT_FALSE(holds(checked.output, "holds 3 values")) << checked.output;
+    }
+    // A row with a value too many is still named as such.
+    write_file(folder / "row.net", "0 1 2 2 3 3 3 train\n1 0\n0 1 1\n1 1\n\n0.1\n0.9\n0.9\n");
+    const command_result row = run(kernotool + " check " + quoted((folder / "row.net").string()));
+    EXPECT_TRUE(holds(row.output, ":3:1: the input row of example 2 holds 3 values")) << row.output;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace kerno
