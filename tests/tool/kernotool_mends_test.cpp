@@ -22,6 +22,9 @@ bool holds(const std::string &text, const std::string &part) {
 const std::string xor_net = quoted((examples / "xor.net").string());
 const std::string xor_wts = quoted((examples / "xor.wts").string());
 
+// A word starting with "--" after an option that needs a value is refused
+// with a message, in every subcommand, and no file of that name appears;
+// "--csv=--log" still names one on purpose.
 TEST(KernotoolMends, AnOptionIsNeverTakenAsAValue) {
     const std::filesystem::path folder = scratch_folder();
     const struct {
@@ -72,6 +75,9 @@ TEST(KernotoolMends, SweepOfOneSeed) {
     EXPECT_EQ(run(kernotool + " sweep " + xor_net + " --seeds 7-5 2>/dev/null").status, 2);
 }
 
+// RFC 4180: a field holding a comma, a double quote or a line break is
+// quoted, its quotes doubled; a text field that a spreadsheet would take for
+// a formula gets an apostrophe first. Numbers stay as they are.
 TEST(KernotoolMends, CsvFieldsAreQuotedAndNeverFormulas) {
     const struct {
         const char *text;
@@ -108,6 +114,8 @@ TEST(KernotoolMends, CsvFieldsAreQuotedAndNeverFormulas) {
     std::filesystem::remove_all(folder);
 }
 
+// A chart sent to standard output under any name gets it alone: the report
+// goes to standard error, as with "-".
 TEST(KernotoolMends, ChartOnStandardOutputByAnyNameStaysClean) {
     const std::filesystem::path folder = scratch_folder();
     const struct {
@@ -137,6 +145,9 @@ TEST(KernotoolMends, ChartOnStandardOutputByAnyNameStaysClean) {
     std::filesystem::remove_all(folder);
 }
 
+// The points a chart draws are thinned to its width, keeping each pixel
+// column's lowest and highest error, so a one-cycle spike still shows; the
+// CSV keeps every cycle.
 TEST(KernotoolMends, LongCurvesAreThinnedToTheChartsWidth) {
     std::vector<float> errors(100000, 0.5f);
     errors[54321] = 3.0f; // a spike, one cycle wide
@@ -173,6 +184,8 @@ TEST(KernotoolMends, LongCurvesAreThinnedToTheChartsWidth) {
     std::filesystem::remove_all(folder);
 }
 
+// A count of examples that differs from the rows laid out is blamed on the
+// count, with the line of the count and the lines of the rows.
 TEST(KernotoolMends, CheckBlamesTheExampleCount) {
     const std::filesystem::path folder = scratch_folder();
     const struct {
@@ -204,6 +217,20 @@ TEST(KernotoolMends, CheckBlamesTheExampleCount) {
     const command_result row = run(kernotool + " check " + quoted((folder / "row.net").string()));
     EXPECT_TRUE(holds(row.output, ":3:1: the input row of example 2 holds 3 values")) << row.output;
     std::filesystem::remove_all(folder);
+}
+
+// A weights file of endless non-blank bytes ends at once with a message in
+// every subcommand that reads one.
+TEST(KernotoolMends, EndlessWeightsFilesEnd) {
+    for (const std::string &command :
+         {" check " + xor_net + " --weights /dev/zero", " show " + xor_net + " /dev/zero",
+          " test " + xor_net + " /dev/zero", " export-c " + xor_net + " /dev/zero",
+          " curve " + xor_net + " /dev/zero --cycles 2"}) {
+        SCOPED_TRACE(command);
+        const command_result result = run("timeout 20 " + kernotool + command + " 2>&1");
+        EXPECT_NE(result.status, 124) << "still reading after 20 s";
+        EXPECT_TRUE(holds(result.output, "\"\\x00\\x00\\x00")) << result.output;
+    }
 }
 
 } // namespace
