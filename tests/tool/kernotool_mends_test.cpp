@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "csv.h"
 #include "curve.h"
+#include "sweep.h"
 #include "tool_test_helpers.h"
 
 namespace kerno {
@@ -231,6 +234,81 @@ TEST(KernotoolMends, EndlessWeightsFilesEnd) {
         EXPECT_NE(result.status, 124) << "still reading after 20 s";
         EXPECT_TRUE(holds(result.output, "\"\\x00\\x00\\x00")) << result.output;
     }
+}
+
+// The sweep reads every worker's pipe as records arrive. Here the first
+// writer waits until the second has written more than a pipe holds: a reader
+// that drains the pipes in turn waits on the first for ever while the second
+// waits on its full pipe (the alarm ends such a run).
+TEST(KernotoolMends, SweepReadsEveryPipeAsResultsArrive) {
+    int first[2], second[2], go[2];
+    ASSERT_EQ(::pipe(first) | ::pipe(second) | ::pipe(go), 0);
+    constexpr long long records = 40000; // 320 KB, beyond what a pipe holds
+    const pid_t waiting = ::fork();
+    if (waiting == 0) {
+        ::close(first[0]);
+        ::close(second[0]);
+        ::close(second[1]);
+        ::close(go[1]);
+        char signal_byte = 0;
+        const bool told = ::read(go[0], &signal_byte, 1) == 1;
+        const long long last = -1;
+        ::_exit(told && ::write(first[1], &last, sizeof last) == sizeof last ? 0 : 1);
+    }
+    const pid_t busy = ::fork();
+    if (busy == 0) {
+        ::close(first[0]);
+        ::close(first[1]);
+        ::close(second[0]);
+        ::close(go[0]);
+        bool written = true;
+        for (long long k = 0; k < records && written; ++k) {
+            written = ::write(second[1], &k, sizeof k) == sizeof k;
+        }
+        ::_exit(written && ::write(go[1], "x", 1) == 1 ? 0 : 1);
+    }
+    ::close(first[1]);
+    ::close(second[1]);
+    ::close(go[0]);
+    ::close(go[1]);
+    ::alarm(120); // only a reader that waits for ever meets it
+    long long got = 0, sum = 0;
+    const bool whole = tool::gather_records(
+        {first[0], second[0]}, sizeof(long long),
+        [&](const char *bytes) {
+            long long value = 0;
+            std::memcpy(&value, bytes, sizeof value);
+            ++got;
+            sum += value;
+        },
+        [] { return false; });
+    ::alarm(0);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(got, records + 1);
+    EXPECT_EQ(sum, records * (records - 1) / 2 - 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(waiting, &status, 0), waiting);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(::waitpid(busy, &status, 0), busy);
+    EXPECT_EQ(status, 0);
+    ::close(first[0]);
+    ::close(second[0]);
+}
+
+// SIGTERM to a sweep ends its workers and reaps them before the tool ends
+// by that signal: none of them trains on.
+TEST(KernotoolMends, SweepEndsItsWorkersWhenEnded) {
+    const std::string script =
+        kernotool + " sweep " + xor_net + " --seeds 0-65535 --jobs 2 >/dev/null 2>&1 &\n" +
+        "parent=$!; workers=\n"
+        "for i in $(seq 400); do workers=$(pgrep -P $parent); [ -n \"$workers\" ] && break; "
+        "sleep 0.05; done\n"
+        "echo workers $(echo $workers | wc -w)\n"
+        "kill -TERM $parent; wait $parent; echo status $?\n"
+        "for w in $workers; do kill -0 $w 2>/dev/null && echo alive $w && kill -KILL $w; done\n"
+        "true\n";
+    const command_result result = run("sh -c " + quoted(script));
+    EXPECT_EQ(result.output, "workers 2\nstatus 143\n");
 }
 
 } // namespace

@@ -437,17 +437,22 @@ int run_sweep(const std::vector<std::string> &given) {
         return problem(printable(definition) +
                        ": the type word is not \"train\", so there is nothing to train");
     }
+    sweep_plan plan;
+    plan.first_seed = static_cast<int>(first);
+    plan.last_seed = static_cast<int>(last);
+    plan.rates = {learn_rate};
+    plan.momenta = {momentum};
+    plan.rule = rule;
     std::fflush(nullptr); // nothing buffered may be written twice by the workers
     std::vector<seed_run> runs;
-    if (!sweep_seeds(static_cast<int>(first), static_cast<int>(last), static_cast<int>(jobs), rule,
-                     runs)) {
+    if (!sweep_runs(plan, static_cast<int>(jobs), nullptr, runs)) {
         return problem("a worker process failed; no figures");
     }
     if (args.values.count("--svg") != 0 &&
-        !write_output(args.value("--svg"), sweep_svg(runs, definition, rule))) {
+        !write_output(args.value("--svg"), sweep_svg(runs, definition, plan))) {
         return status_problem;
     }
-    const std::string summary = sweep_summary(runs, printable(definition), rule);
+    const std::string summary = sweep_summary(runs, printable(definition), plan);
     return write_report(summary, goes_to_standard_output(args.value("--svg")));
 }
 

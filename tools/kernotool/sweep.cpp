@@ -1,48 +1,14 @@
-// The seed sweep. Each worker is a forked copy of the tool with the
-// definition already read; it trains its share of the seeds and writes
-// fixed-size records to a pipe, which the parent gathers by seed. Windows has
-// no fork: there the tool trains the seeds one after another itself.
+// The seed sweep's summary and histogram (the runs themselves are in
+// sweep_runs.cpp).
 #include "sweep.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
-#include "engine/generator.h"
-#include "engine/network_state.h"
-#include "platform/platform.h"
-#include "engine/starting_weights.h"
+#include <cstdio>
 
 namespace kerno::tool {
 
 namespace {
-
-seed_run train_from_seed(int seed, const stop_rule &rule) {
-    std::memset(old_weight_diff, 0, sizeof old_weight_diff);
-    seed_generator(static_cast<unsigned>(seed));
-    draw_initial_weights();
-    const int completed_at = train_with(rule, nullptr);
-    return seed_run{seed, completed_at, error};
-}
-
-#ifndef _WIN32
-bool write_all(int descriptor, const void *data, std::size_t size) {
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, bytes, size);
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-#endif
 
 // The middle value; for an even count the mean of the two middle ones.
 double median(std::vector<double> values) {
@@ -107,90 +73,9 @@ std::string number(const char *pattern, double value) {
 
 } // namespace
 
-#ifdef _WIN32
-int worker_processes_available() {
-    return 1;
-}
-
-bool sweep_seeds(int first, int last, int /*jobs*/, const stop_rule &rule,
-                 std::vector<seed_run> &runs) {
-    runs.clear();
-    for (int seed = first; seed <= last; ++seed) {
-        runs.push_back(train_from_seed(seed, rule));
-    }
-    return true;
-}
-#else
-int worker_processes_available() {
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
-bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
-                 std::vector<seed_run> &runs) {
-    const int seeds = last - first + 1;
-    jobs = std::max(1, std::min(jobs, seeds));
-    std::vector<int> pipes;
-    std::vector<pid_t> workers;
-    bool started = true;
-    for (int job = 0; job < jobs && started; ++job) {
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            started = false;
-            break;
-        }
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(ends[0]);
-            ::close(ends[1]);
-            started = false;
-            break;
-        }
-        if (pid == 0) { // the worker: its share of the seeds, then out
-            ::close(ends[0]);
-            bool sent = true;
-            for (int seed = first + job; seed <= last && sent; seed += jobs) {
-                const seed_run run = train_from_seed(seed, rule);
-                sent = write_all(ends[1], &run, sizeof run);
-            }
-            ::_exit(sent ? 0 : 1);
-        }
-        ::close(ends[1]);
-        pipes.push_back(ends[0]);
-        workers.push_back(pid);
-    }
-    runs.clear();
-    for (int descriptor : pipes) {
-        seed_run run{};
-        std::size_t got = 0;
-        for (;;) {
-            const ssize_t n =
-                ::read(descriptor, reinterpret_cast<char *>(&run) + got, sizeof run - got);
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-            if (got == sizeof run) {
-                runs.push_back(run);
-                got = 0;
-            }
-        }
-        ::close(descriptor);
-    }
-    bool all_well = started;
-    for (pid_t pid : workers) {
-        int status = 0;
-        all_well = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0 && all_well;
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const seed_run &a, const seed_run &b) { return a.seed < b.seed; });
-    return all_well && static_cast<int>(runs.size()) == seeds;
-}
-#endif
-
 std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &definition,
-                          const stop_rule &rule) {
+                          const sweep_plan &plan) {
+    const stop_rule &rule = plan.rule;
     std::vector<double> cycles, errors;
     std::string not_learnt;
     for (const seed_run &run : runs) {
@@ -238,7 +123,8 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
 }
 
 std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &definition,
-                      const stop_rule &rule) {
+                      const sweep_plan &plan) {
+    const stop_rule &rule = plan.rule;
     const bins histogram = cycle_bins(runs);
     const auto failed = static_cast<int>(std::count_if(
         runs.begin(), runs.end(), [](const seed_run &run) { return run.completed_at == 0; }));
