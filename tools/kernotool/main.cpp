@@ -48,9 +48,13 @@ subcommands:
                                  what the network learnt: its weights and
                                  every example's activations
   test FILE.net WEIGHTS          outputs beside targets for held-out examples
-  sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+  sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--csv OUT.csv] [--jobs N]
+        [--rate R|R1,R2,...|A:B:N] [--momentum M|M1,M2,...|A:B:N]
+        [--cycles N] [--stop E]
                                  train from each seed's starting weights and
-                                 tell how many learnt and how fast
+                                 tell how many learnt and how fast; over
+                                 many rates and momenta, a heat map of where
+                                 learning works
 
 "kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
 subcommand. A file name "-" means standard output.
@@ -137,17 +141,36 @@ node, the accuracy and a confusion table.
 )";
 
 const char *const sweep_help =
-    R"(usage: kernotool sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--jobs N]
-                      [--cycles N] [--stop E]
+    R"(usage: kernotool sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--csv OUT.csv]
+                      [--jobs N] [--rate R|R1,R2,...|A:B:N]
+                      [--momentum M|M1,M2,...|A:B:N] [--cycles N] [--stop E]
 
 Trains the network of FILE.net (type "train") once for every seed from A to
 B (0 to 65535; --seeds A: that seed alone), each time from the starting weights kerno draws when the low
 16 bits of its clock are that seed, with the same engine and stop rule.
 Reports how many runs learnt, the cycles they took (min, median, max), the
 final errors, a histogram of the cycles and the seeds that did not learn;
---svg writes the histogram as a chart. The runs share N processes (default:
-the machine's cores); the figures do not depend on N. --cycles and --stop
-are as for curve.
+--svg writes the histogram as a chart, --csv a row per seed (seed, cycles to
+learn, final error). The runs share N processes (default: the machine's
+cores); the figures do not depend on N. --cycles and --stop are as for
+curve. On a terminal, a run longer than a second shows its progress on
+standard error.
+  --rate R --momentum M   train every seed at that learning rate (above 0,
+                          at most 16) and momentum (0 up to but not
+                          including 1) instead of kerno's 0.5 and 0.9
+  --rate A:B:N            N rates evenly from A to B (ends included), or a
+  --momentum A:B:N        list R1,R2,...: with more than one rate or
+                          momentum, every seed is trained at every pair, and
+                          the report is a heat map of where learning works:
+                          per pair, how many seeds learnt and the median
+                          cycles of those that did, as text tables, --svg a
+                          heat map (colour: fraction learnt, number: median
+                          cycles) and --csv a row per pair (rate, momentum,
+                          seeds, learnt, fraction learnt, median cycles to
+                          learn). Each pair's figures are those of single
+                          runs at that seed, rate and momentum.
+Values are read as floats (the nearest to what is written) and printed as
+stored.
 )";
 
 bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
@@ -402,8 +425,10 @@ int run_test(const std::vector<std::string> &given) {
 int run_sweep(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {"--seeds", "--svg", "--jobs", "--cycles", "--stop"}, {}, args,
-                         why)) {
+    if (!parse_arguments(given,
+                         {"--seeds", "--svg", "--csv", "--jobs", "--cycles", "--stop", "--rate",
+                          "--momentum"},
+                         {}, args, why)) {
         return usage_error(why, sweep_help);
     }
     if (args.positional.size() != 1) {
@@ -428,6 +453,35 @@ int run_sweep(const std::vector<std::string> &given) {
     if (!parse_stop_rule(args, rule, why)) {
         return usage_error(why, sweep_help);
     }
+    sweep_plan plan;
+    plan.first_seed = static_cast<int>(first);
+    plan.last_seed = static_cast<int>(last);
+    plan.rates = {learn_rate};
+    plan.momenta = {momentum};
+    plan.rule = rule;
+    // Many rates or momenta make a heat map; one of each, a seed sweep at
+    // those values.
+    if (args.values.count("--rate") != 0 &&
+        (!parameter_values(args.value("--rate"), plan.rates) ||
+         !std::all_of(plan.rates.begin(), plan.rates.end(), [](float rate) {
+             return learning_parameters_admitted(rate, program_momentum);
+         }))) {
+        return usage_error("--rate takes a rate, a list R1,R2,... or A:B:N (N values from A to "
+                           "B), each above 0 and at most 16, at most 200 of them",
+                           sweep_help);
+    }
+    if (args.values.count("--momentum") != 0 &&
+        (!parameter_values(args.value("--momentum"), plan.momenta) ||
+         !std::all_of(plan.momenta.begin(), plan.momenta.end(), [](float value) {
+             return learning_parameters_admitted(program_learn_rate, value);
+         }))) {
+        return usage_error("--momentum takes a value, a list M1,M2,... or A:B:N (N values from "
+                           "A to B), each from 0 up to but not including 1, at most 200 of them",
+                           sweep_help);
+    }
+    if (static_cast<long long>(plan.cells()) * plan.seeds() > 10000000) {
+        return usage_error("sweep makes at most 10000000 runs (cells times seeds)", sweep_help);
+    }
     const std::string definition = args.positional[0];
     int status = status_ok;
     if (!load_definition(definition, status)) {
@@ -437,23 +491,29 @@ int run_sweep(const std::vector<std::string> &given) {
         return problem(printable(definition) +
                        ": the type word is not \"train\", so there is nothing to train");
     }
-    sweep_plan plan;
-    plan.first_seed = static_cast<int>(first);
-    plan.last_seed = static_cast<int>(last);
-    plan.rates = {learn_rate};
-    plan.momenta = {momentum};
-    plan.rule = rule;
+    if (!plan.is_grid()) { // the run's one rate and momentum, told as not kerno's
+        learn_rate = plan.rates[0];
+        momentum = plan.momenta[0];
+    }
     std::fflush(nullptr); // nothing buffered may be written twice by the workers
     std::vector<seed_run> runs;
-    if (!sweep_runs(plan, static_cast<int>(jobs), nullptr, runs)) {
+    if (!sweep_runs(plan, static_cast<int>(jobs), terminal_progress(plan.cells() * plan.seeds()),
+                    runs)) {
         return problem("a worker process failed; no figures");
     }
-    if (args.values.count("--svg") != 0 &&
-        !write_output(args.value("--svg"), sweep_svg(runs, definition, plan))) {
+    const std::string svg = args.value("--svg"), csv = args.value("--csv");
+    if (!svg.empty() && !write_output(svg, plan.is_grid() ? grid_svg(runs, definition, plan)
+                                                          : sweep_svg(runs, definition, plan))) {
         return status_problem;
     }
-    const std::string summary = sweep_summary(runs, printable(definition), plan);
-    return write_report(summary, goes_to_standard_output(args.value("--svg")));
+    if (!csv.empty() && !write_output(csv, plan.is_grid() ? grid_csv(runs, plan)
+                                                          : seeds_csv(runs, plan))) {
+        return status_problem;
+    }
+    const std::string summary = plan.is_grid()
+                                    ? grid_summary(runs, printable(definition), plan)
+                                    : sweep_summary(runs, printable(definition), plan);
+    return write_report(summary, goes_to_standard_output(svg) || goes_to_standard_output(csv));
 }
 
 int run_export(const std::vector<std::string> &given) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "csv.h"
+
 namespace kerno::tool {
 
 namespace {
@@ -120,6 +122,21 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
             "not learnt in " + std::to_string(rule.cycles) + " cycles: seeds" + not_learnt + "\n";
     }
     return text;
+}
+
+std::string seeds_csv(const std::vector<seed_run> &runs, const sweep_plan &plan) {
+    std::string csv;
+    const std::string differences = differences_from_kerno(plan.rule);
+    if (!differences.empty()) {
+        csv += "# not kerno's run: " + differences + "\n";
+    }
+    csv += csv_row({"seed", "cycles to learn", "final error"});
+    for (const seed_run &run : runs) {
+        csv += csv_row({std::to_string(run.seed),
+                        run.completed_at > 0 ? std::to_string(run.completed_at) : "",
+                        number("%.9g", static_cast<double>(run.final_error))});
+    }
+    return csv;
 }
 
 std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &definition,

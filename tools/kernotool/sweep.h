@@ -41,6 +41,12 @@ int worker_processes_available();
 // trained by the engine under `rule` at `rate` and `momentum_value`.
 seed_run train_from_seed(int seed, float rate, float momentum_value, const stop_rule &rule);
 
+// A progress line on standard error ("sweep: 1200 of 4000 runs") when it
+// is a terminal, shown once the sweep has run a second and redrawn at most
+// ten times a second; the line is cleared when every run is in. Empty where
+// standard error is no terminal.
+std::function<void(int done)> terminal_progress(int total);
+
 // Every run of the plan, shared among `jobs` worker processes that report
 // as they finish; `progress` (when given) hears the count of runs done.
 // Results come back in cell then seed order. Returns false when a worker
@@ -64,6 +70,9 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
                           const sweep_plan &plan);
 std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &definition,
                       const sweep_plan &plan);
+
+// Seed sweep as CSV: seed, cycles to learn (empty when not learnt), final error.
+std::string seeds_csv(const std::vector<seed_run> &runs, const sweep_plan &plan);
 
 // Parameter sweep: per cell the fraction of seeds that learnt and the
 // median cycles of those that did, as text tables, CSV rows and a heat map.

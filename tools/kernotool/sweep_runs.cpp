@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #ifndef _WIN32
 #include <poll.h>
 #include <sys/wait.h>
@@ -53,6 +56,36 @@ void in_plan_order(std::vector<seed_run> &runs) {
 }
 
 } // namespace
+
+std::function<void(int)> terminal_progress(int total) {
+#ifdef _WIN32
+    (void)total;
+    return nullptr;
+#else
+    if (::isatty(2) == 0) {
+        return nullptr;
+    }
+    using clock = std::chrono::steady_clock;
+    const clock::time_point started = clock::now();
+    auto last_drawn = std::make_shared<clock::time_point>(started);
+    return [=](int done) {
+        const clock::time_point now = clock::now();
+        if (done == total) {
+            if (*last_drawn != started) {
+                std::fputs("\r                                        \r", stderr);
+            }
+            return;
+        }
+        if (now - started < std::chrono::seconds(1) ||
+            now - *last_drawn < std::chrono::milliseconds(100)) {
+            return;
+        }
+        *last_drawn = now;
+        std::fprintf(stderr, "\rsweep: %d of %d runs", done, total);
+        std::fflush(stderr);
+    };
+#endif
+}
 
 #ifdef _WIN32
 int worker_processes_available() {
