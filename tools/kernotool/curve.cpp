@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "csv.h"
 #include "engine/network_state.h"
+#include "engine/forward_pass.h"
 #include "engine/training_loop.h"
+#include "exact/extended.h"
 
 namespace kerno::tool {
 
@@ -79,9 +82,50 @@ stop_rule kernos_stop_rule() {
     return stop_rule{num_of_learn_cycles, stopping_error};
 }
 
-int train_with(const stop_rule &rule, std::vector<float> *errors) {
+void keep_examples(example_set &set) {
+    set.count = num_of_train_egs;
+    std::memcpy(set.inputs, i, sizeof set.inputs);
+    std::memcpy(set.targets, t, sizeof set.targets);
+}
+
+float error_on(const example_set &set) {
+    static example_set own; // the training examples, put back after
+    static float hidden[example_rows][node_slots], outputs[example_rows][node_slots];
+    keep_examples(own);
+    std::memcpy(hidden, h, sizeof hidden);
+    std::memcpy(outputs, o, sizeof outputs);
+    num_of_train_egs = set.count;
+    std::memcpy(i, set.inputs, sizeof set.inputs);
+    std::memcpy(t, set.targets, sizeof set.targets);
+    forward_pass_all_examples();
+    const float measured = calc_error();
+    num_of_train_egs = own.count;
+    std::memcpy(i, own.inputs, sizeof own.inputs);
+    std::memcpy(t, own.targets, sizeof own.targets);
+    std::memcpy(h, hidden, sizeof hidden);
+    std::memcpy(o, outputs, sizeof outputs);
+    return measured;
+}
+
+float example_error(int example) {
+    float sum = 0.0f;
+    for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
+        const extended difference =
+            static_cast<extended>(o[example][node]) - static_cast<extended>(t[example][node]);
+        sum = round_running_sum(difference * difference + static_cast<extended>(sum));
+    }
+    return canonical(sum);
+}
+
+int train_with(const stop_rule &rule, std::vector<float> *errors, cycle_watch *watch) {
     for (int cycle = 1; cycle <= rule.cycles; ++cycle) {
+        if (watch != nullptr) {
+            watch->before_cycle();
+        }
         error = learning_cycle();
+        if (watch != nullptr) {
+            watch->after_cycle();
+        }
         if (errors != nullptr) {
             errors->push_back(error);
         }
@@ -168,9 +212,22 @@ std::string curve_csv(const std::vector<curve> &curves, const chart &about) {
     if (!differences.empty()) {
         csv += "# not kerno's run: " + differences + "\n";
     }
+    // Columns: each curve's error, then its held-out error and its
+    // examples' errors when drawn.
     std::vector<std::string> heading = {"cycle"};
+    std::vector<const std::vector<float> *> columns;
     for (const curve &each : curves) {
-        heading.push_back(csv_text(curves.size() == 1 ? "error" : "error " + each.label));
+        const std::string of = curves.size() == 1 ? "" : " " + each.label;
+        heading.push_back(csv_text("error" + of));
+        columns.push_back(&each.errors);
+        if (!each.held_out.empty()) {
+            heading.push_back(csv_text("held-out error" + of));
+            columns.push_back(&each.held_out);
+        }
+        for (std::size_t k = 0; k < each.per_example.size(); ++k) {
+            heading.push_back(csv_text("error of example " + std::to_string(k + 1) + of));
+            columns.push_back(&each.per_example[k]);
+        }
     }
     csv += csv_row(heading);
     std::size_t longest = 0;
@@ -179,10 +236,10 @@ std::string curve_csv(const std::vector<curve> &curves, const chart &about) {
     }
     for (std::size_t k = 0; k < longest; ++k) {
         csv += std::to_string(k + 1);
-        for (const curve &each : curves) {
+        for (const std::vector<float> *column : columns) {
             csv += ",";
-            if (k < each.errors.size()) {
-                csv += format("%.9g", static_cast<double>(each.errors[k]));
+            if (k < column->size()) {
+                csv += format("%.9g", static_cast<double>((*column)[k]));
             }
         }
         csv += "\n";
@@ -195,12 +252,45 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     const double left = 80, right = 24, top = 70, bottom = 60;
     const double plot_width = width - left - right, plot_height = height - top - bottom;
     const double threshold = static_cast<double>(about.rule.stop);
+    // Every line drawn: each curve's training error, then its held-out
+    // error (dashed) and its examples' errors (thin), in the curve's colour.
+    struct series {
+        const std::vector<float> *values;
+        std::string colour;
+        const char *style;
+        std::string label;
+    };
+    std::vector<series> lines;
+    const std::size_t colour_count = sizeof curve_colours / sizeof *curve_colours;
+    const bool more_per_curve =
+        std::any_of(curves.begin(), curves.end(), [](const curve &each) {
+            return !each.held_out.empty() || !each.per_example.empty();
+        });
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        const curve &each = curves[c];
+        const std::string of = curves.size() == 1 ? "" : xml_text(each.label) + ": ";
+        const std::string colour = curve_colours[c % colour_count];
+        lines.push_back({&each.errors, colour, "stroke-width=\"1.5\"",
+                         curves.size() > 1 && !more_per_curve
+                             ? xml_text(each.label) + ": " + outcome(each, about.rule)
+                             : of + "training error"});
+        if (!each.held_out.empty()) {
+            lines.push_back({&each.held_out, colour, "stroke-width=\"1.5\" stroke-dasharray=\"5 3\"",
+                             of + "held-out error (" + xml_text(about.held_out) + ")"});
+        }
+        for (std::size_t k = 0; k < each.per_example.size(); ++k) {
+            lines.push_back({&each.per_example[k],
+                             curves.size() == 1 ? curve_colours[(k + 1) % colour_count] : colour,
+                             "stroke-width=\"0.8\" stroke-opacity=\"0.8\"",
+                             of + "example " + std::to_string(k + 1)});
+        }
+    }
     std::size_t longest = 1;
     double highest = threshold * 1.5;
     double lowest = threshold;
-    for (const curve &each : curves) {
-        longest = std::max(longest, each.errors.size());
-        for (float e : each.errors) {
+    for (const series &line : lines) {
+        longest = std::max(longest, line.values->size());
+        for (float e : *line.values) {
             if (std::isfinite(e)) {
                 highest = std::max(highest, static_cast<double>(e));
                 if (e > 0.0f) {
@@ -283,20 +373,19 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     // The curves; a non-finite error (or, on the log scale, 0) breaks the line,
     // and a lone point gets a dot so that it shows. Every cycle stays in the
     // CSV; the chart thins a curve longer than two points per pixel column.
-    for (std::size_t c = 0; c < curves.size(); ++c) {
-        const std::string colour =
-            curve_colours[c % (sizeof curve_colours / sizeof *curve_colours)];
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+        const std::string &colour = lines[c].colour;
         std::vector<std::pair<double, double>> run;
         auto flush = [&] {
             if (run.size() == 1) {
                 svg += "<circle cx=\"" + format("%.2f", run[0].first) + "\" cy=\"" +
                        format("%.2f", run[0].second) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
             } else if (run.size() > 1) {
-                if (curves[c].errors.size() > 2 * static_cast<std::size_t>(plot_width)) {
+                if (lines[c].values->size() > 2 * static_cast<std::size_t>(plot_width)) {
                     run = thinned_to_columns(run);
                 }
-                svg += "<polyline fill=\"none\" stroke=\"" + colour +
-                       "\" stroke-width=\"1.5\" points=\"";
+                svg += "<polyline fill=\"none\" stroke=\"" + colour + "\" " + lines[c].style +
+                       " points=\"";
                 for (const auto &point : run) {
                     svg += format("%.2f", point.first) + "," + format("%.2f", point.second) + " ";
                 }
@@ -304,7 +393,7 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
             }
             run.clear();
         };
-        const std::vector<float> &errors = curves[c].errors;
+        const std::vector<float> &errors = *lines[c].values;
         for (std::size_t k = 0; k < errors.size(); ++k) {
             if (!plotted(errors[k])) {
                 flush();
@@ -314,12 +403,11 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
                              y_of(static_cast<double>(errors[k])));
         }
         flush();
-        if (curves.size() > 1) { // a legend, top right inside the plot
+        if (lines.size() > 1) { // a legend, top right inside the plot
             const double y = top + 16 + 18 * static_cast<double>(c);
             svg += line(left + plot_width - 26, y - 4, left + plot_width - 4, y - 4,
-                        "stroke=\"" + colour + "\" stroke-width=\"3\"");
-            svg += text_at(left + plot_width - 32, y, "text-anchor=\"end\"",
-                           xml_text(curves[c].label) + ": " + outcome(curves[c], about.rule));
+                        "stroke=\"" + colour + "\" " + lines[c].style);
+            svg += text_at(left + plot_width - 32, y, "text-anchor=\"end\"", lines[c].label);
         }
     }
     return svg + "</svg>\n";

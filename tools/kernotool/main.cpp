@@ -40,6 +40,7 @@ subcommands:
                                  drawn as kerno draws them, from seed N
   curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
         [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
+        [--test HELD.net] [--per-example]
                                  train as kerno does and write the error of
                                  every cycle
   export-c FILE.net WEIGHTS [--prefix NAME]
@@ -90,13 +91,25 @@ at kerno's first question to make a run repeatable.
 const char *const curve_help =
     R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
                       [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
+                      [--test HELD.net] [--per-example]
 
 Loads WEIGHTS into the network of FILE.net (which must be of type "train")
 and trains it as kerno does (same engine, same arithmetic, same stop rule),
 without the dialogue. Writes the error of every cycle as CSV (cycle,error)
 and as a line chart in a standalone SVG file, and prints the outcome. The
-errors equal those kerno prints every 100 cycles for the same files.
+errors equal those kerno prints every 100 cycles for the same files. Every
+chart marks the stopping error with a dashed line. A chart thins a curve of
+more cycles than it has room for to each pixel column's lowest and highest
+point; the CSV keeps every cycle.
   several WEIGHTS   one curve each, in one chart, to compare starting points
+  --test HELD.net   also the error on the examples of HELD.net (a "train"
+                    definition of the same layers, held out of training)
+                    with the weights after every cycle: a dashed line and a
+                    "held-out error" column, and its last value in the
+                    outcome
+  --per-example     also each example's error in every cycle (its share of
+                    the cycle's error): a thin line and an "error of example
+                    K" column each
   --log             the error axis on a log scale
   --save OUT.wts    write the trained weights (one WEIGHTS only)
   --seed N          a weights file holding fewer numbers than the network's
@@ -287,8 +300,9 @@ int run_weights(const std::vector<std::string> &given) {
 int run_curve(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop"},
-                         {"--log"}, args, why)) {
+    if (!parse_arguments(given,
+                         {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop", "--test"},
+                         {"--log", "--per-example"}, args, why)) {
         return usage_error(why, curve_help);
     }
     if (args.positional.size() < 2) {
@@ -308,6 +322,26 @@ int run_curve(const std::vector<std::string> &given) {
         return usage_error("--save needs exactly one weights file", curve_help);
     }
     int status = status_ok;
+    // The held-out examples are read first and kept aside; the training
+    // definition then fills the state.
+    static example_set held;
+    const std::string held_name = args.value("--test");
+    int held_layers[6] = {};
+    if (!held_name.empty()) {
+        if (!load_definition(held_name, status)) {
+            return status;
+        }
+        if (train != 1) {
+            return problem(printable(held_name) +
+                           ": the type word is not \"train\", so its patterns carry no targets");
+        }
+        keep_examples(held);
+        held.name = held_name;
+        const int layers[6] = {first_node_in_input,  last_node_in_input,  first_node_in_hidden,
+                               last_node_in_hidden,  first_node_in_output, last_node_in_output};
+        std::copy(std::begin(layers), std::end(layers), held_layers);
+        about.held_out = held_name;
+    }
     if (!load_definition(definition, status)) {
         return status;
     }
@@ -315,6 +349,34 @@ int run_curve(const std::vector<std::string> &given) {
         return problem(printable(definition) +
                        ": the type word is not \"train\", so there is nothing to train");
     }
+    const int layers[6] = {first_node_in_input,  last_node_in_input,  first_node_in_hidden,
+                           last_node_in_hidden,  first_node_in_output, last_node_in_output};
+    if (!held_name.empty() && !std::equal(std::begin(layers), std::end(layers), held_layers)) {
+        return problem(printable(held_name) + " has other layers than " + printable(definition) +
+                       ": its examples cannot be run on this network");
+    }
+    // After each cycle, the held-out error with the weights it left; before
+    // each, every example's error from the activations the cycle learns from
+    // (a forward pass of the engine's, the same the cycle makes).
+    struct watch : cycle_watch {
+        curve *run = nullptr;
+        bool per_example = false;
+        void before_cycle() override {
+            if (per_example) {
+                forward_pass_all_examples();
+                for (int example = 1; example <= num_of_train_egs; ++example) {
+                    run->per_example[static_cast<std::size_t>(example - 1)].push_back(
+                        example_error(example));
+                }
+            }
+        }
+        void after_cycle() override {
+            if (!held.name.empty()) {
+                run->held_out.push_back(error_on(held));
+            }
+        }
+    } watching;
+    watching.per_example = args.has("--per-example");
     std::vector<curve> curves;
     std::string outcomes;
     for (const std::string &start : starts) {
@@ -334,8 +396,12 @@ int run_curve(const std::vector<std::string> &given) {
                       ? " (starting values drawn from seed " + std::to_string(seed) + ")"
                       : ""));
         }
-        curve run{start, {}, 0};
-        run.completed_at = train_with(about.rule, &run.errors);
+        curve run{start, {}, 0, {}, {}};
+        if (watching.per_example) {
+            run.per_example.resize(static_cast<std::size_t>(std::max(0, num_of_train_egs)));
+        }
+        watching.run = &run;
+        run.completed_at = train_with(about.rule, &run.errors, &watching);
         curves.push_back(run);
         if (starts.size() > 1) {
             outcomes += printable(start) + ": ";
@@ -349,6 +415,10 @@ int run_curve(const std::vector<std::string> &given) {
             outcomes += "Training stopped at " + std::to_string(about.rule.cycles) +
                         " learning cycles.\nTraining set NOT learnt.\nLast error = " +
                         format("%f", static_cast<double>(error)) + ".\n";
+        }
+        if (!run.held_out.empty()) {
+            outcomes += "Held-out error after the last cycle (" + printable(held_name) +
+                        ") = " + format("%f", static_cast<double>(run.held_out.back())) + ".\n";
         }
     }
     const std::string differences = differences_from_kerno(about.rule);
