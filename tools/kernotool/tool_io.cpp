@@ -10,6 +10,7 @@
 #include "engine/network_state.h"
 #include "platform/platform.h"
 #include "text/text_mode.h"
+#include "text/weights_file.h"
 #include "weights_check.h"
 
 namespace kerno::tool {
@@ -159,19 +160,12 @@ int write_report(const std::string &report, bool output_taken) {
 
 std::string weights_text() {
     std::string text;
-    auto block = [&text](int first_from, int last_from, int first_to, int last_to) {
-        for (int from = first_from; from <= last_from; ++from) {
-            for (int to = first_to; to <= last_to; ++to) {
-                char value[64]; // "%f " of any float fits
-                std::snprintf(value, sizeof value, "%f ", static_cast<double>(w[from][to]));
-                text += value;
-            }
-        }
-    };
-    block(first_node_in_input, last_node_in_input, first_node_in_hidden, last_node_in_hidden);
-    text += "\n\n";
-    block(first_node_in_hidden, last_node_in_hidden, first_node_in_output, last_node_in_output);
-    return text + "\n";
+    write_weights_text(
+        [](void *context, const char *piece, std::size_t length) {
+            static_cast<std::string *>(context)->append(piece, length);
+        },
+        &text);
+    return text;
 }
 
 } // namespace kerno::tool

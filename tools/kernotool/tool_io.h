@@ -56,7 +56,8 @@ bool goes_to_standard_output(const std::string &path);
 // The report: on standard output, or on standard error when `output_taken`.
 int write_report(const std::string &report, bool output_taken);
 
-// The weights file as kerno writes it ("%f " values; line ends are the writer's).
+// The weights file as kerno writes it, by kerno's own writer ("%f " values;
+// line ends are the writer's).
 std::string weights_text();
 
 } // namespace kerno::tool
