@@ -162,7 +162,8 @@ TEST(KernotoolMends, LongCurvesAreThinnedToTheChartsWidth) {
     const std::string points =
         svg.substr(points_at + 8, svg.find('"', points_at + 8) - points_at - 8);
     std::vector<double> ys;
-    for (std::size_t at = points.find(','); at != std::string::npos; at = points.find(',', at + 1)) {
+    for (std::size_t at = points.find(','); at != std::string::npos;
+         at = points.find(',', at + 1)) {
         ys.push_back(std::stod(points.substr(at + 1)));
     }
     EXPECT_LE(ys.size(), 2u * 696 + 2) << "at most two points per pixel column";
@@ -199,7 +200,8 @@ TEST(KernotoolMends, CheckBlamesTheExampleCount) {
         {"more rows", "0 1 2 2 3 3 3 train\n1 0\n0 1\n1 1\n0 0\n\n0.1\n0.9\n0.9\n0.1\n",
          ":1:13: the number of examples is 3, but the rows are laid out for 4 examples (input "
          "rows on lines 2 to 5, target rows on lines 7 to 10): the count and the rows disagree"},
-        {"fewer rows, no blank line", "0 1 2 2 3 3 5 train\n1 0\n0 1\n1 1\n0 0\n0.1\n0.9\n0.9\n0.1\n",
+        {"fewer rows, no blank line",
+         "0 1 2 2 3 3 5 train\n1 0\n0 1\n1 1\n0 0\n0.1\n0.9\n0.9\n0.1\n",
          ":1:13: the number of examples is 5, but the rows are laid out for 4 examples (input "
          "rows on lines 2 to 5, target rows on lines 6 to 9): the count and the rows disagree"},
         {"untrained", "0 1 2 2 3 3 2 run\n1 0\n0 1\n1 1\n",

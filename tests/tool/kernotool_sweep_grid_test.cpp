@@ -73,7 +73,8 @@ TEST(KernotoolSweepGrid, CellsAreSingleRunsAndTheMapShowsThem) {
             expected += row;
             if (n > 0) {
                 std::snprintf(row, sizeof row, "%g",
-                              n % 2 == 1 ? cycles[n / 2] : (cycles[n / 2 - 1] + cycles[n / 2]) / 2.0);
+                              n % 2 == 1 ? cycles[n / 2]
+                                         : (cycles[n / 2 - 1] + cycles[n / 2]) / 2.0);
                 expected += row;
             }
             expected += "\n";
@@ -94,8 +95,8 @@ TEST(KernotoolSweepGrid, CellsAreSingleRunsAndTheMapShowsThem) {
     std::string from_map = "rate,momentum,seeds,learnt,fraction learnt,median cycles to learn\n";
     double last_y = 1e9;
     int cells = 0;
-    for (auto it = std::sregex_iterator(map.begin(), map.end(), cell);
-         it != std::sregex_iterator(); ++it, ++cells) {
+    for (auto it = std::sregex_iterator(map.begin(), map.end(), cell); it != std::sregex_iterator();
+         ++it, ++cells) {
         const int learnt = std::stoi((*it)[3]);
         from_map += std::string((*it)[1]) + "," + std::string((*it)[2]) + ",5," +
                     std::to_string(learnt) + "," + tool::format("%g", learnt / 5.0) + "," +

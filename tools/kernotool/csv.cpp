@@ -6,9 +6,8 @@
 namespace kerno::tool {
 
 std::string csv_text(const std::string &text) {
-    const bool formula =
-        !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                          text[0] == '\t' || text[0] == '\r');
+    const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
+                                           text[0] == '@' || text[0] == '\t' || text[0] == '\r');
     const bool quoted = formula || text.find_first_of(",\"\r\n") != std::string::npos;
     if (!quoted) {
         return text;

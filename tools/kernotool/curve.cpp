@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "csv.h"
-#include "engine/network_state.h"
 #include "engine/forward_pass.h"
+#include "engine/network_state.h"
 #include "engine/training_loop.h"
 #include "exact/extended.h"
 
@@ -262,10 +262,9 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     };
     std::vector<series> lines;
     const std::size_t colour_count = sizeof curve_colours / sizeof *curve_colours;
-    const bool more_per_curve =
-        std::any_of(curves.begin(), curves.end(), [](const curve &each) {
-            return !each.held_out.empty() || !each.per_example.empty();
-        });
+    const bool more_per_curve = std::any_of(curves.begin(), curves.end(), [](const curve &each) {
+        return !each.held_out.empty() || !each.per_example.empty();
+    });
     for (std::size_t c = 0; c < curves.size(); ++c) {
         const curve &each = curves[c];
         const std::string of = curves.size() == 1 ? "" : xml_text(each.label) + ": ";
@@ -275,7 +274,8 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
                              ? xml_text(each.label) + ": " + outcome(each, about.rule)
                              : of + "training error"});
         if (!each.held_out.empty()) {
-            lines.push_back({&each.held_out, colour, "stroke-width=\"1.5\" stroke-dasharray=\"5 3\"",
+            lines.push_back({&each.held_out, colour,
+                             "stroke-width=\"1.5\" stroke-dasharray=\"5 3\"",
                              of + "held-out error (" + xml_text(about.held_out) + ")"});
         }
         for (std::size_t k = 0; k < each.per_example.size(); ++k) {

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "text/definition_reader.h"
-#include "text/formatted_input.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
+#include "text/definition_reader.h"
+#include "text/formatted_input.h"
 
 namespace kerno::tool {
 
@@ -291,13 +291,12 @@ std::vector<finding> count_disagrees(const locator &where, long long first_line,
     if (train == 1) {
         where_rows += ", target rows on " + lines(input_rows, target_rows);
     }
-    return {where.at(count_start,
-                     "the number of examples is " + std::to_string(num_of_train_egs) +
-                         ", but the rows are laid out for " + std::to_string(laid_out) +
-                         " examples (" + where_rows +
-                         "): the count and the rows disagree, and kerno reads " +
-                         std::to_string(std::max(0, num_of_train_egs)) +
-                         " examples' values across line ends as they come")};
+    return {where.at(count_start, "the number of examples is " + std::to_string(num_of_train_egs) +
+                                      ", but the rows are laid out for " +
+                                      std::to_string(laid_out) + " examples (" + where_rows +
+                                      "): the count and the rows disagree, and kerno reads " +
+                                      std::to_string(std::max(0, num_of_train_egs)) +
+                                      " examples' values across line ends as they come")};
 }
 
 // What one reading of the file leaves for the passes that judge it.
@@ -361,10 +360,9 @@ struct field_facts {
 void octal_finding(const locator &where, const field_event &event, const std::string &token,
                    const std::string &place, definition_report &report) {
     const std::size_t digits = token.find_first_not_of("+-");
-    const bool octal = digits != std::string::npos && token.size() > digits &&
-                       token[digits] == '0' &&
-                       (token.size() == digits + 1 ||
-                        (token[digits + 1] != 'x' && token[digits + 1] != 'X'));
+    const bool octal =
+        digits != std::string::npos && token.size() > digits && token[digits] == '0' &&
+        (token.size() == digits + 1 || (token[digits + 1] != 'x' && token[digits + 1] != 'X'));
     const char next = where.at_char(event.end);
     const long value = std::strtol(token.c_str(), nullptr, 8);
     if (octal && (next == '8' || next == '9')) {
@@ -374,18 +372,16 @@ void octal_finding(const locator &where, const field_event &event, const std::st
                              std::to_string(value) + " (from \"" + token + "\"), and the " +
                              std::string(1, next) + " that follows becomes the next field"));
     } else if (octal && value != std::strtol(token.c_str(), nullptr, 10)) {
-        report.problems.push_back(where.at(event.start,
-                                           place + " \"" + token +
-                                               "\" has a leading zero: it is read in octal, as " +
-                                               std::to_string(value)));
+        report.problems.push_back(where.at(
+            event.start, place + " \"" + token + "\" has a leading zero: it is read in octal, as " +
+                             std::to_string(value)));
     }
 }
 
 // Pass 2: every field as kerno read it: the type word, fields that are not
 // numbers, octal header numbers, inputs that are not finite, targets out of
 // range.
-field_facts field_findings(const locator &where, const reading &read,
-                           definition_report &report) {
+field_facts field_findings(const locator &where, const reading &read, definition_report &report) {
     field_facts facts;
     int failures_after_first = 0;
     for (const field_event &event : read.seen.events) {
@@ -475,8 +471,8 @@ void range_findings(const locator &where, const field_facts &facts, definition_r
     for (const auto &layer : empty_layers) {
         if (layer.first > layer.last) {
             report.problems.push_back(where.at(facts.header_start[layer.field],
-                                               "the range " + std::to_string(layer.first) +
-                                                   " to " + std::to_string(layer.last) +
+                                               "the range " + std::to_string(layer.first) + " to " +
+                                                   std::to_string(layer.last) +
                                                    " is empty (its first node is above its "
                                                    "last), so there is " +
                                                    layer.what));
@@ -484,8 +480,7 @@ void range_findings(const locator &where, const field_facts &facts, definition_r
     }
     if (num_of_train_egs < 0) {
         report.problems.push_back(where.at(
-            facts.header_start[6], "the number of examples is " +
-                                       std::to_string(num_of_train_egs) +
+            facts.header_start[6], "the number of examples is " + std::to_string(num_of_train_egs) +
                                        ": kerno reads it as no examples at all"));
     }
 }
@@ -522,11 +517,11 @@ void layout_findings(const locator &where, const reading &read, const field_fact
             words = where.words_of_line(line);
         }
         if (std::all_of(words.begin(), words.end(), is_number_word)) {
-            report.problems.push_back(where.at(
-                read.leftover, "values are left over after the last one needed (from \"" +
-                                   where.word_at(read.leftover) +
-                                   "\"): kerno never reads them; check the number of "
-                                   "examples and the node ranges"));
+            report.problems.push_back(
+                where.at(read.leftover, "values are left over after the last one needed (from \"" +
+                                            where.word_at(read.leftover) +
+                                            "\"): kerno never reads them; check the number of "
+                                            "examples and the node ranges"));
         } else {
             report.problems.push_back(where.at(
                 read.leftover,

@@ -11,14 +11,14 @@
 
 #include "curve.h"
 #include "definition_check.h"
-#include "export_c.h"
-#include "engine/generator.h"
 #include "engine/forward_pass.h"
-#include "held_out.h"
+#include "engine/generator.h"
 #include "engine/network_state.h"
+#include "engine/starting_weights.h"
+#include "export_c.h"
+#include "held_out.h"
 #include "platform/platform.h"
 #include "show.h"
-#include "engine/starting_weights.h"
 #include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"
@@ -186,6 +186,44 @@ Values are read as floats (the nearest to what is written) and printed as
 stored.
 )";
 
+// The opening every subcommand shares: its options read, its positional
+// arguments counted (most 0: no upper bound), and wrong usage told with its
+// help. Returns status_ok or the exit status.
+struct subcommand_shape {
+    const char *help;
+    std::vector<std::string> value_options;
+    std::vector<std::string> flag_options;
+    std::size_t least_positional;
+    std::size_t most_positional;
+    const char *count_message;
+};
+
+int open_subcommand(const std::vector<std::string> &given, const subcommand_shape &shape,
+                    arguments &args) {
+    std::string why;
+    if (!parse_arguments(given, shape.value_options, shape.flag_options, args, why)) {
+        return usage_error(why, shape.help);
+    }
+    if (args.positional.size() < shape.least_positional ||
+        (shape.most_positional > 0 && args.positional.size() > shape.most_positional)) {
+        return usage_error(shape.count_message, shape.help);
+    }
+    return status_ok;
+}
+
+// Reads a definition that must carry targets (type word "train"); `why`
+// ends the message when it does not.
+bool load_definition_with_targets(const std::string &path, const char *why, int &status) {
+    if (!load_definition(path, status)) {
+        return false;
+    }
+    if (train != 1) {
+        status = problem(printable(path) + ": the type word is not \"train\", so " + why);
+        return false;
+    }
+    return true;
+}
+
 bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
     long cycles = rule.cycles;
     if (!whole_number(args.value("--cycles", std::to_string(cycles)), 1, 1000000, cycles)) {
@@ -207,12 +245,10 @@ bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
 
 int run_check(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--weights"}, {}, args, why)) {
-        return usage_error(why, check_help);
-    }
-    if (args.positional.size() != 1) {
-        return usage_error("check takes one definition file", check_help);
+    if (const int status = open_subcommand(
+            given, {check_help, {"--weights"}, {}, 1, 1, "check takes one definition file"}, args);
+        status != status_ok) {
+        return status;
     }
     const std::string path = args.positional[0];
     const std::string shown = printable(path);
@@ -277,16 +313,14 @@ int run_check(const std::vector<std::string> &given) {
 
 int run_weights(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--seed"}, {}, args, why)) {
-        return usage_error(why, weights_help);
+    if (const int status = open_subcommand(
+            given, {weights_help, {"--seed"}, {}, 1, 1, "weights needs one definition file"}, args);
+        status != status_ok) {
+        return status;
     }
     long seed = 0;
     if (!whole_number(args.value("--seed"), 0, 65535, seed)) {
         return usage_error("weights needs --seed N with N from 0 to 65535", weights_help);
-    }
-    if (args.positional.size() != 1) {
-        return usage_error("weights needs one definition file", weights_help);
     }
     int status = status_ok;
     if (!load_definition(args.positional[0], status)) {
@@ -299,15 +333,19 @@ int run_weights(const std::vector<std::string> &given) {
 
 int run_curve(const std::vector<std::string> &given) {
     arguments args;
+    if (const int status =
+            open_subcommand(given,
+                            {curve_help,
+                             {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop", "--test"},
+                             {"--log", "--per-example"},
+                             2,
+                             0,
+                             "curve takes a definition file and a weights file"},
+                            args);
+        status != status_ok) {
+        return status;
+    }
     std::string why;
-    if (!parse_arguments(given,
-                         {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop", "--test"},
-                         {"--log", "--per-example"}, args, why)) {
-        return usage_error(why, curve_help);
-    }
-    if (args.positional.size() < 2) {
-        return usage_error("curve takes a definition file and a weights file", curve_help);
-    }
     const std::string definition = args.positional[0];
     const std::vector<std::string> starts(args.positional.begin() + 1, args.positional.end());
     chart about{definition, kernos_stop_rule(), args.has("--log")};
@@ -328,29 +366,21 @@ int run_curve(const std::vector<std::string> &given) {
     const std::string held_name = args.value("--test");
     int held_layers[6] = {};
     if (!held_name.empty()) {
-        if (!load_definition(held_name, status)) {
+        if (!load_definition_with_targets(held_name, "its patterns carry no targets", status)) {
             return status;
-        }
-        if (train != 1) {
-            return problem(printable(held_name) +
-                           ": the type word is not \"train\", so its patterns carry no targets");
         }
         keep_examples(held);
         held.name = held_name;
-        const int layers[6] = {first_node_in_input,  last_node_in_input,  first_node_in_hidden,
-                               last_node_in_hidden,  first_node_in_output, last_node_in_output};
+        const int layers[6] = {first_node_in_input, last_node_in_input,   first_node_in_hidden,
+                               last_node_in_hidden, first_node_in_output, last_node_in_output};
         std::copy(std::begin(layers), std::end(layers), held_layers);
         about.held_out = held_name;
     }
-    if (!load_definition(definition, status)) {
+    if (!load_definition_with_targets(definition, "there is nothing to train", status)) {
         return status;
     }
-    if (train != 1) {
-        return problem(printable(definition) +
-                       ": the type word is not \"train\", so there is nothing to train");
-    }
-    const int layers[6] = {first_node_in_input,  last_node_in_input,  first_node_in_hidden,
-                           last_node_in_hidden,  first_node_in_output, last_node_in_output};
+    const int layers[6] = {first_node_in_input, last_node_in_input,   first_node_in_hidden,
+                           last_node_in_hidden, first_node_in_output, last_node_in_output};
     if (!held_name.empty() && !std::equal(std::begin(layers), std::end(layers), held_layers)) {
         return problem(printable(held_name) + " has other layers than " + printable(definition) +
                        ": its examples cannot be run on this network");
@@ -452,12 +482,12 @@ bool load_and_run(const std::string &definition, const std::string &weights, int
 
 int run_show(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--svg"}, {}, args, why)) {
-        return usage_error(why, show_help);
-    }
-    if (args.positional.size() != 2) {
-        return usage_error("show takes a definition file and a weights file", show_help);
+    if (const int status = open_subcommand(
+            given,
+            {show_help, {"--svg"}, {}, 2, 2, "show takes a definition file and a weights file"},
+            args);
+        status != status_ok) {
+        return status;
     }
     int status = status_ok;
     if (!load_and_run(args.positional[0], args.positional[1], status)) {
@@ -473,12 +503,11 @@ int run_show(const std::vector<std::string> &given) {
 
 int run_test(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {}, {}, args, why)) {
-        return usage_error(why, test_help);
-    }
-    if (args.positional.size() != 2) {
-        return usage_error("test takes a definition file and a weights file", test_help);
+    if (const int status = open_subcommand(
+            given, {test_help, {}, {}, 2, 2, "test takes a definition file and a weights file"},
+            args);
+        status != status_ok) {
+        return status;
     }
     int status = status_ok;
     if (!load_and_run(args.positional[0], args.positional[1], status)) {
@@ -494,24 +523,27 @@ int run_test(const std::vector<std::string> &given) {
 
 int run_sweep(const std::vector<std::string> &given) {
     arguments args;
+    if (const int status = open_subcommand(
+            given,
+            {sweep_help,
+             {"--seeds", "--svg", "--csv", "--jobs", "--cycles", "--stop", "--rate", "--momentum"},
+             {},
+             1,
+             1,
+             "sweep takes one definition file"},
+            args);
+        status != status_ok) {
+        return status;
+    }
     std::string why;
-    if (!parse_arguments(given,
-                         {"--seeds", "--svg", "--csv", "--jobs", "--cycles", "--stop", "--rate",
-                          "--momentum"},
-                         {}, args, why)) {
-        return usage_error(why, sweep_help);
-    }
-    if (args.positional.size() != 1) {
-        return usage_error("sweep takes one definition file", sweep_help);
-    }
     const std::string seeds = args.value("--seeds");
     const std::size_t dash = seeds.find('-');
     long first = 0, last = 0;
     const bool one_seed = dash == std::string::npos && whole_number(seeds, 0, 65535, first);
     last = first;
-    if (!one_seed && (dash == std::string::npos ||
-                      !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
-                      !whole_number(seeds.substr(dash + 1), first, 65535, last))) {
+    if (!one_seed &&
+        (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
+         !whole_number(seeds.substr(dash + 1), first, 65535, last))) {
         return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535, or one seed",
                            sweep_help);
     }
@@ -554,12 +586,8 @@ int run_sweep(const std::vector<std::string> &given) {
     }
     const std::string definition = args.positional[0];
     int status = status_ok;
-    if (!load_definition(definition, status)) {
+    if (!load_definition_with_targets(definition, "there is nothing to train", status)) {
         return status;
-    }
-    if (train != 1) {
-        return problem(printable(definition) +
-                       ": the type word is not \"train\", so there is nothing to train");
     }
     if (!plan.is_grid()) { // the run's one rate and momentum, told as not kerno's
         learn_rate = plan.rates[0];
@@ -576,24 +604,27 @@ int run_sweep(const std::vector<std::string> &given) {
                                                           : sweep_svg(runs, definition, plan))) {
         return status_problem;
     }
-    if (!csv.empty() && !write_output(csv, plan.is_grid() ? grid_csv(runs, plan)
-                                                          : seeds_csv(runs, plan))) {
+    if (!csv.empty() &&
+        !write_output(csv, plan.is_grid() ? grid_csv(runs, plan) : seeds_csv(runs, plan))) {
         return status_problem;
     }
-    const std::string summary = plan.is_grid()
-                                    ? grid_summary(runs, printable(definition), plan)
-                                    : sweep_summary(runs, printable(definition), plan);
+    const std::string summary = plan.is_grid() ? grid_summary(runs, printable(definition), plan)
+                                               : sweep_summary(runs, printable(definition), plan);
     return write_report(summary, goes_to_standard_output(svg) || goes_to_standard_output(csv));
 }
 
 int run_export(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--prefix"}, {}, args, why)) {
-        return usage_error(why, export_help);
-    }
-    if (args.positional.size() != 2) {
-        return usage_error("export-c takes a definition file and a weights file", export_help);
+    if (const int status = open_subcommand(given,
+                                           {export_help,
+                                            {"--prefix"},
+                                            {},
+                                            2,
+                                            2,
+                                            "export-c takes a definition file and a weights file"},
+                                           args);
+        status != status_ok) {
+        return status;
     }
     const std::string prefix = args.value("--prefix", "kerno");
     const bool identifier = !prefix.empty() && prefix.size() <= 32 &&
@@ -660,7 +691,7 @@ int main(int argc, char **argv) {
     }
     if (command == "--version") {
         return write_output("-", "kernotool (The Kerno) " KERNO_VERSION "\n") ? status_ok
-                                                                                : status_problem;
+                                                                              : status_problem;
     }
     const subcommand *chosen = find_subcommand(command);
     if (chosen == nullptr) {

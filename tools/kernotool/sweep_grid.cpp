@@ -65,8 +65,8 @@ std::string parameter(float value) {
 
 std::string seeds_named(const sweep_plan &plan) {
     return plan.seeds() == 1 ? "seed " + std::to_string(plan.first_seed)
-                              : "seeds " + std::to_string(plan.first_seed) + " to " +
-                                    std::to_string(plan.last_seed);
+                             : "seeds " + std::to_string(plan.first_seed) + " to " +
+                                   std::to_string(plan.last_seed);
 }
 
 } // namespace
@@ -94,9 +94,9 @@ bool parameter_values(const std::string &text, std::vector<float> &values) {
         for (long k = 0; k < count; ++k) {
             const double at =
                 count == 1 ? 0.0 : static_cast<double>(k) / static_cast<double>(count - 1);
-            values.push_back(static_cast<float>(
-                static_cast<double>(low) +
-                (static_cast<double>(high) - static_cast<double>(low)) * at));
+            values.push_back(
+                static_cast<float>(static_cast<double>(low) +
+                                   (static_cast<double>(high) - static_cast<double>(low)) * at));
         }
         return true;
     }
@@ -165,8 +165,8 @@ std::string grid_csv(const std::vector<seed_run> &runs, const sweep_plan &plan) 
     if (!differences.empty()) {
         csv += "# not kerno's run: " + differences + "\n";
     }
-    csv += csv_row({"rate", "momentum", "seeds", "learnt", "fraction learnt",
-                    "median cycles to learn"});
+    csv += csv_row(
+        {"rate", "momentum", "seeds", "learnt", "fraction learnt", "median cycles to learn"});
     for (std::size_t m = 0; m < plan.momenta.size(); ++m) {
         for (std::size_t r = 0; r < plan.rates.size(); ++r) {
             const cell_figures &cell = cells[m * plan.rates.size() + r];
@@ -252,7 +252,8 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
         }
     }
     // Axes: every value when they fit, else every other (or fewer).
-    const std::size_t rate_step = std::max<std::size_t>(1, static_cast<std::size_t>(42 / cell_width) + 1);
+    const std::size_t rate_step =
+        std::max<std::size_t>(1, static_cast<std::size_t>(42 / cell_width) + 1);
     for (std::size_t r = 0; r < plan.rates.size(); r += rate_step) {
         svg += "<text x=\"" + number("%.2f", left + cell_width * (static_cast<double>(r) + 0.5)) +
                "\" y=\"" + number("%.1f", top + plot_height + 18) +
@@ -262,10 +263,10 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
     const std::size_t momentum_step =
         std::max<std::size_t>(1, static_cast<std::size_t>(14 / cell_height) + 1);
     for (std::size_t m = 0; m < plan.momenta.size(); m += momentum_step) {
-        svg += "<text x=\"" + number("%.1f", left - 6) + "\" y=\"" +
-               number("%.2f", top + plot_height - cell_height * (static_cast<double>(m) + 0.5) + 4) +
-               "\" text-anchor=\"end\" font-size=\"11\">" + parameter(plan.momenta[m]) +
-               "</text>\n";
+        svg +=
+            "<text x=\"" + number("%.1f", left - 6) + "\" y=\"" +
+            number("%.2f", top + plot_height - cell_height * (static_cast<double>(m) + 0.5) + 4) +
+            "\" text-anchor=\"end\" font-size=\"11\">" + parameter(plan.momenta[m]) + "</text>\n";
     }
     svg += "<text x=\"" + number("%.1f", left + plot_width / 2) + "\" y=\"" +
            number("%.1f", height - 30) + "\" text-anchor=\"middle\">learning rate</text>\n";

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #ifndef _WIN32
@@ -137,7 +137,8 @@ bool write_all(int descriptor, const void *data, std::size_t size) {
 // SIGTERM and SIGINT noted, not fatal, while workers run: the parent ends
 // them first. No SA_RESTART, so that a wait in poll returns at once.
 struct stop_signals {
-    struct sigaction old_term {}, old_int {};
+    struct sigaction old_term {
+    }, old_int{};
     stop_signals() {
         stop_signal = 0;
         struct sigaction noted {};
@@ -256,18 +257,17 @@ bool sweep_runs(const sweep_plan &plan, int jobs, const std::function<void(int)>
         workers.push_back(pid);
     }
     runs.clear();
-    const bool gathered =
-        started && gather_records(
-                       pipes, sizeof(seed_run),
-                       [&](const char *bytes) {
-                           seed_run run{};
-                           std::memcpy(&run, bytes, sizeof run);
-                           runs.push_back(run);
-                           if (progress) {
-                               progress(static_cast<int>(runs.size()));
-                           }
-                       },
-                       [] { return stop_signal != 0; });
+    const bool gathered = started && gather_records(
+                                         pipes, sizeof(seed_run),
+                                         [&](const char *bytes) {
+                                             seed_run run{};
+                                             std::memcpy(&run, bytes, sizeof run);
+                                             runs.push_back(run);
+                                             if (progress) {
+                                                 progress(static_cast<int>(runs.size()));
+                                             }
+                                         },
+                                         [] { return stop_signal != 0; });
     if (!gathered || stop_signal != 0) {
         for (pid_t pid : workers) {
             ::kill(pid, SIGTERM);

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "definition_check.h"
-#include "text/formatted_input.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
+#include "text/formatted_input.h"
 
 namespace kerno::tool {
 
