@@ -90,13 +90,17 @@ bool parameter_values(const std::string &text, std::vector<float> &values) {
             *end != '\0' || count < 1 || count > 200 || (count == 1 && low != high)) {
             return false;
         }
-        // Evenly spaced in double, each rounded once to the float stored.
+        // Evenly spaced between the ends as written (0:0.95:20 steps by
+        // 0.05), each value written to 12 digits and read as the float
+        // nearest to it, as a list of those numbers would be.
+        const double from = std::strtod(text.substr(0, colon).c_str(), nullptr);
+        const double to = std::strtod(text.substr(colon + 1, second - colon - 1).c_str(), nullptr);
         for (long k = 0; k < count; ++k) {
             const double at =
                 count == 1 ? 0.0 : static_cast<double>(k) / static_cast<double>(count - 1);
-            values.push_back(
-                static_cast<float>(static_cast<double>(low) +
-                                   (static_cast<double>(high) - static_cast<double>(low)) * at));
+            char written[32];
+            std::snprintf(written, sizeof written, "%.12g", from + (to - from) * at);
+            values.push_back(std::strtof(written, nullptr));
         }
         return true;
     }
@@ -207,7 +211,7 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
            xml_text(definition) + " learns: " + seeds_named(plan) + " at each rate and momentum" +
            "</text>\n";
     svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\">colour: fraction of seeds that "
-           "learnt; number: median cycles of those that did" +
+           "learnt; number: median cycles of those that did, rounded" +
            std::string(labelled ? "" : " (hover over a cell)") + "</text>\n";
     const std::string differences = differences_from_kerno(plan.rule);
     if (!differences.empty()) {
@@ -240,7 +244,7 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
                        number("%.2f", y + cell_height / 2 + label_size * 0.35) +
                        "\" text-anchor=\"middle\" font-size=\"" + number("%.1f", label_size) +
                        "\" fill=\"" + (fraction > 0.5 ? "white" : "black") + "\">" +
-                       number("%g", cell.median_cycles) + "</text>\n";
+                       number("%.0f", cell.median_cycles) + "</text>\n";
             }
             if (plan.rates[r] == program_learn_rate && plan.momenta[m] == program_momentum) {
                 svg += "<rect class=\"kerno\" x=\"" + number("%.2f", x + 1) + "\" y=\"" +
