@@ -1,6 +1,5 @@
 // The training run of curve and sweep, and the learning curve as CSV and as
-// an SVG chart. The chart is plain SVG 1.1 with no script, font or external
-// reference, so any browser or viewer shows it.
+// an SVG chart.
 #include "curve.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "engine/network_state.h"
 #include "engine/training_loop.h"
+#include "svg.h"
 
 namespace kerno::tool {
 
@@ -32,16 +32,6 @@ const char *const curve_colours[] = {"#0050a0", "#d06000", "#208020", "#a02080",
 std::string outcome(const curve &each, const stop_rule &rule) {
     return each.completed_at > 0 ? "completed at " + std::to_string(each.completed_at) + " cycles"
                                  : "not learnt in " + std::to_string(rule.cycles) + " cycles";
-}
-
-std::string line(double x1, double y1, double x2, double y2, const std::string &style) {
-    return "<line x1=\"" + format("%.1f", x1) + "\" y1=\"" + format("%.1f", y1) + "\" x2=\"" +
-           format("%.1f", x2) + "\" y2=\"" + format("%.1f", y2) + "\" " + style + "/>\n";
-}
-
-std::string text_at(double x, double y, const std::string &attributes, const std::string &text) {
-    return "<text x=\"" + format("%.1f", x) + "\" y=\"" + format("%.1f", y) + "\"" +
-           (attributes.empty() ? "" : " " + attributes) + ">" + text + "</text>\n";
 }
 
 } // namespace
@@ -80,54 +70,6 @@ std::string differences_from_kerno(const stop_rule &rule) {
                 format("%g", static_cast<double>(rule.stop)) + " (kerno: 0.2)";
     }
     return text;
-}
-
-std::string xml_text(const std::string &text) {
-    std::string out;
-    const std::string replacement = "\xef\xbf\xbd";
-    for (std::size_t k = 0; k < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[k]);
-        if (byte < 0x80) {
-            switch (byte) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += byte >= 32 && byte != 127 ? std::string(1, text[k]) : replacement;
-            }
-            ++k;
-            continue;
-        }
-        // A well-formed UTF-8 sequence (no overlong form, no surrogate, at
-        // most U+10FFFF) is kept; any other byte is replaced on its own.
-        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
-        bool valid = length > 0 && byte <= 0xf4 && k + length <= text.size();
-        for (std::size_t c = 1; valid && c < length; ++c) {
-            valid = (static_cast<unsigned char>(text[k + c]) & 0xc0) == 0x80;
-        }
-        if (valid) {
-            const auto second = static_cast<unsigned char>(text[k + 1]);
-            valid = !(byte == 0xe0 && second < 0xa0) && !(byte == 0xed && second >= 0xa0) &&
-                    !(byte == 0xf0 && second < 0x90) && !(byte == 0xf4 && second >= 0x90);
-        }
-        if (valid) {
-            out += text.substr(k, length);
-            k += length;
-        } else {
-            out += replacement;
-            ++k;
-        }
-    }
-    return out;
 }
 
 std::string curve_csv(const std::vector<curve> &curves, const chart &about) {
@@ -198,20 +140,20 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     };
     auto plotted = [&](float e) { return std::isfinite(e) && (!about.log_axis || e > 0.0f); };
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
-           "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"13\">\n";
-    svg += "<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
-    std::string title = (curves.size() == 1 ? "Learning curve of " : "Learning curves of ") +
-                        xml_text(about.definition);
+    svg::document picture(800, 480, 13);
+    std::string title =
+        (curves.size() == 1 ? "Learning curve of " : "Learning curves of ") + about.definition;
     if (curves.size() == 1) {
         title += ": " + outcome(curves[0], about.rule);
     }
-    svg += text_at(400, 28, "text-anchor=\"middle\" font-size=\"17\"", title);
+    picture.add(
+        svg::text(400, 28).set("text-anchor", "middle").set("font-size", 17).holding(title));
     const std::string differences = differences_from_kerno(about.rule);
     if (!differences.empty()) {
-        svg += text_at(400, 50, "text-anchor=\"middle\" fill=\"#a00000\"",
-                       "not kerno's run: " + xml_text(differences));
+        picture.add(svg::text(400, 50)
+                        .set("text-anchor", "middle")
+                        .set("fill", "#a00000")
+                        .holding("not kerno's run: " + differences));
     }
     // Grid and ticks.
     std::vector<double> error_ticks;
@@ -225,29 +167,44 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     }
     for (double at : error_ticks) {
         const double y = y_of(at);
-        svg += line(left, y, left + plot_width, y, "stroke=\"#e0e0e0\"");
-        svg += text_at(left - 8, y + 4, "text-anchor=\"end\"", format("%g", at));
+        picture.add(svg::line(left, y, left + plot_width, y).set("stroke", "#e0e0e0").empty());
+        picture.add(svg::text(left - 8, y + 4).set("text-anchor", "end").holding(format("%g", at)));
     }
     for (double cycle = 0; cycle <= x_right + x_step / 2; cycle += x_step) {
         const double x = x_of(cycle);
-        svg += line(x, top + plot_height, x, top + plot_height + 5, "stroke=\"black\"");
-        svg += text_at(x, top + plot_height + 20, "text-anchor=\"middle\"", format("%g", cycle));
+        picture.add(svg::line(x, top + plot_height, x, top + plot_height + 5)
+                        .set("stroke", "black")
+                        .empty());
+        picture.add(svg::text(x, top + plot_height + 20)
+                        .set("text-anchor", "middle")
+                        .holding(format("%g", cycle)));
     }
-    svg += line(left, top, left, top + plot_height, "stroke=\"black\"");
-    svg += line(left, top + plot_height, left + plot_width, top + plot_height, "stroke=\"black\"");
-    svg += text_at(left + plot_width / 2, height - 15, "text-anchor=\"middle\"", "learning cycle");
-    const std::string middle = format("%.1f", top + plot_height / 2);
-    svg += "<text x=\"20\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " +
-           middle + ")\">summed squared error" + (about.log_axis ? " (log scale)" : "") +
-           "</text>\n";
+    picture.add(svg::line(left, top, left, top + plot_height).set("stroke", "black").empty());
+    picture.add(svg::line(left, top + plot_height, left + plot_width, top + plot_height)
+                    .set("stroke", "black")
+                    .empty());
+    picture.add(svg::text(left + plot_width / 2, height - 15)
+                    .set("text-anchor", "middle")
+                    .holding("learning cycle"));
+    const std::string middle = svg::number(top + plot_height / 2, 1);
+    picture.add(
+        svg::element("text")
+            .set("x", 20)
+            .set("y", top + plot_height / 2, 1)
+            .set("text-anchor", "middle")
+            .set("transform", "rotate(-90 20 " + middle + ")")
+            .holding(std::string("summed squared error") + (about.log_axis ? " (log scale)" : "")));
     // The stopping threshold, labelled below its line where the curve of a
     // run that goes on never is, or above it when the axis is too near.
     const double threshold_y = y_of(threshold);
-    svg += line(left, threshold_y, left + plot_width, threshold_y,
-                "stroke=\"#c00000\" stroke-dasharray=\"6 4\"");
+    picture.add(svg::line(left, threshold_y, left + plot_width, threshold_y)
+                    .set("stroke", "#c00000")
+                    .set("stroke-dasharray", "6 4")
+                    .empty());
     const bool room_below = top + plot_height - threshold_y > 24;
-    svg += text_at(left + 6, threshold_y + (room_below ? 16 : -6), "fill=\"#c00000\"",
-                   "stopping error " + format("%g", threshold));
+    picture.add(svg::text(left + 6, threshold_y + (room_below ? 16 : -6))
+                    .set("fill", "#c00000")
+                    .holding("stopping error " + format("%g", threshold)));
     // The curves; a non-finite error (or, on the log scale, 0) breaks the line,
     // and a lone point gets a dot so that it shows.
     for (std::size_t c = 0; c < curves.size(); ++c) {
@@ -256,15 +213,17 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
         std::vector<std::pair<double, double>> run;
         auto flush = [&] {
             if (run.size() == 1) {
-                svg += "<circle cx=\"" + format("%.2f", run[0].first) + "\" cy=\"" +
-                       format("%.2f", run[0].second) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
+                picture.add(svg::circle(run[0].first, run[0].second)
+                                .set("r", 3)
+                                .set("fill", colour)
+                                .empty());
             } else if (run.size() > 1) {
-                svg += "<polyline fill=\"none\" stroke=\"" + colour +
-                       "\" stroke-width=\"1.5\" points=\"";
-                for (const auto &point : run) {
-                    svg += format("%.2f", point.first) + "," + format("%.2f", point.second) + " ";
-                }
-                svg += "\"/>\n";
+                picture.add(svg::element("polyline")
+                                .set("fill", "none")
+                                .set("stroke", colour)
+                                .set("stroke-width", "1.5")
+                                .set("points", svg::points(run))
+                                .empty());
             }
             run.clear();
         };
@@ -280,13 +239,16 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
         flush();
         if (curves.size() > 1) { // a legend, top right inside the plot
             const double y = top + 16 + 18 * static_cast<double>(c);
-            svg += line(left + plot_width - 26, y - 4, left + plot_width - 4, y - 4,
-                        "stroke=\"" + colour + "\" stroke-width=\"3\"");
-            svg += text_at(left + plot_width - 32, y, "text-anchor=\"end\"",
-                           xml_text(curves[c].label) + ": " + outcome(curves[c], about.rule));
+            picture.add(svg::line(left + plot_width - 26, y - 4, left + plot_width - 4, y - 4)
+                            .set("stroke", colour)
+                            .set("stroke-width", "3")
+                            .empty());
+            picture.add(svg::text(left + plot_width - 32, y)
+                            .set("text-anchor", "end")
+                            .holding(curves[c].label + ": " + outcome(curves[c], about.rule)));
         }
     }
-    return svg + "</svg>\n";
+    return picture.finish();
 }
 
 } // namespace kerno::tool
