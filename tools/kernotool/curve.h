@@ -75,10 +75,6 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about);
 // (kerno: 10000)"; empty when nothing does.
 std::string differences_from_kerno(const stop_rule &rule);
 
-// XML text: markup characters escaped, control bytes and bytes that are not
-// UTF-8 replaced by U+FFFD, so the document stays well-formed.
-std::string xml_text(const std::string &text);
-
 // "%.Ng" style formatting of one number.
 std::string format(const char *pattern, double value);
 

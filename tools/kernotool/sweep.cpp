@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "csv.h"
+#include "svg.h"
 
 namespace kerno::tool {
 
@@ -89,8 +90,8 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
             not_learnt += std::to_string(run.seed);
         }
     }
-    std::string text = definition + ": " + seeds_named(runs) + ", " +
-                       std::to_string(runs.size()) + (runs.size() == 1 ? " run\n" : " runs\n");
+    std::string text = definition + ": " + seeds_named(runs) + ", " + std::to_string(runs.size()) +
+                       (runs.size() == 1 ? " run\n" : " runs\n");
     const std::string differences = differences_from_kerno(rule);
     if (!differences.empty()) {
         text += "not kerno's run: " + differences + "\n";
@@ -158,38 +159,38 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
     const double slot = plot_width / std::max(1.0, slots);
     auto y_of = [&](double count) { return top + plot_height * (1.0 - count / y_top); };
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
-                      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"13\">\n"
-                      "<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
-    svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Cycles to learn " +
-           xml_text(definition) + ", " + seeds_named(runs) + ": " +
-           std::to_string(static_cast<int>(runs.size()) - failed) + " of " +
-           std::to_string(runs.size()) + " learnt</text>\n";
+    svg::document picture(800, 480, 13);
+    picture.add(svg::text(400, 28, 0)
+                    .set("text-anchor", "middle")
+                    .set("font-size", 17)
+                    .holding("Cycles to learn " + definition + ", " + seeds_named(runs) + ": " +
+                             std::to_string(static_cast<int>(runs.size()) - failed) + " of " +
+                             std::to_string(runs.size()) + " learnt"));
     const std::string differences = differences_from_kerno(rule);
     if (!differences.empty()) {
-        svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\" fill=\"#a00000\">not kerno's "
-               "run: " +
-               xml_text(differences) + "</text>\n";
+        picture.add(svg::text(400, 50, 0)
+                        .set("text-anchor", "middle")
+                        .set("fill", "#a00000")
+                        .holding("not kerno's run: " + differences));
     }
     for (int count = 0; count <= y_top; count += y_step) {
-        const std::string y = number("%.1f", y_of(count));
-        svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + y + "\" x2=\"" +
-               number("%.1f", left + plot_width) + "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
-        svg += "<text x=\"" + number("%.1f", left - 8) + "\" y=\"" +
-               number("%.1f", y_of(count) + 4) + "\" text-anchor=\"end\">" + std::to_string(count) +
-               "</text>\n";
+        picture.add(svg::line(left, y_of(count), left + plot_width, y_of(count))
+                        .set("stroke", "#e0e0e0")
+                        .empty());
+        picture.add(svg::text(left - 8, y_of(count) + 4)
+                        .set("text-anchor", "end")
+                        .holding(std::to_string(count)));
     }
     auto bar = [&](double x, int count, const char *colour, const std::string &label,
                    const std::string &what) {
         const double y = y_of(count);
-        svg += "<rect x=\"" + number("%.1f", x + slot * 0.1) + "\" y=\"" + number("%.1f", y) +
-               "\" width=\"" + number("%.1f", slot * 0.8) + "\" height=\"" +
-               number("%.1f", top + plot_height - y) + "\" fill=\"" + colour + "\"><title>" + what +
-               ": " + std::to_string(count) + (count == 1 ? " run" : " runs") + "</title></rect>\n";
-        svg += "<text x=\"" + number("%.1f", x + slot / 2) + "\" y=\"" +
-               number("%.1f", top + plot_height + 18) + "\" text-anchor=\"middle\">" + label +
-               "</text>\n";
+        picture.add(
+            svg::rect(x + slot * 0.1, y, slot * 0.8, top + plot_height - y)
+                .set("fill", colour)
+                .titled(what + ": " + std::to_string(count) + (count == 1 ? " run" : " runs")));
+        picture.add(svg::text(x + slot / 2, top + plot_height + 18)
+                        .set("text-anchor", "middle")
+                        .holding(label));
     };
     for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
         const int from = histogram.low + static_cast<int>(k) * histogram.width;
@@ -206,16 +207,23 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
         bar(left + slot * (slots - 1), failed, "#c00000", "not learnt",
             "not learnt in " + std::to_string(rule.cycles) + " cycles");
     }
-    svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + number("%.1f", top + plot_height) +
-           "\" x2=\"" + number("%.1f", left + plot_width) + "\" y2=\"" +
-           number("%.1f", top + plot_height) + "\" stroke=\"black\"/>\n";
-    svg += "<text x=\"" + number("%.1f", left + plot_width / 2) +
-           "\" y=\"460\" text-anchor=\"middle\">cycles to learn (bins of " +
-           std::to_string(histogram.width) + ", labelled by their first cycle)</text>\n";
-    const std::string middle = number("%.1f", top + plot_height / 2);
-    svg += "<text x=\"20\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " +
-           middle + ")\">runs (seeds)</text>\n";
-    return svg + "</svg>\n";
+    picture.add(svg::line(left, top + plot_height, left + plot_width, top + plot_height)
+                    .set("stroke", "black")
+                    .empty());
+    picture.add(svg::element("text")
+                    .set("x", left + plot_width / 2, 1)
+                    .set("y", 460)
+                    .set("text-anchor", "middle")
+                    .holding("cycles to learn (bins of " + std::to_string(histogram.width) +
+                             ", labelled by their first cycle)"));
+    const std::string middle = svg::number(top + plot_height / 2, 1);
+    picture.add(svg::element("text")
+                    .set("x", 20)
+                    .set("y", top + plot_height / 2, 1)
+                    .set("text-anchor", "middle")
+                    .set("transform", "rotate(-90 20 " + middle + ")")
+                    .holding("runs (seeds)"));
+    return picture.finish();
 }
 
 } // namespace kerno::tool

@@ -11,6 +11,7 @@
 
 #include "csv.h"
 #include "engine/network_state.h"
+#include "svg.h"
 
 namespace kerno::tool {
 
@@ -203,21 +204,23 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
     const bool labelled = cell_width >= 26 && cell_height >= 13;
     const double label_size = std::min(11.0, cell_height * 0.7);
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\" "
-                      "viewBox=\"0 0 800 600\" font-family=\"sans-serif\" font-size=\"13\">\n"
-                      "<rect width=\"800\" height=\"600\" fill=\"white\"/>\n";
-    svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Where " +
-           xml_text(definition) + " learns: " + seeds_named(plan) + " at each rate and momentum" +
-           "</text>\n";
-    svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\">colour: fraction of seeds that "
-           "learnt; number: median cycles of those that did, rounded" +
-           std::string(labelled ? "" : " (hover over a cell)") + "</text>\n";
+    svg::document picture(width, height, 13);
+    picture.add(svg::text(400, 28, 0)
+                    .set("text-anchor", "middle")
+                    .set("font-size", 17)
+                    .holding("Where " + definition + " learns: " + seeds_named(plan) +
+                             " at each rate and momentum"));
+    picture.add(svg::text(400, 50, 0)
+                    .set("text-anchor", "middle")
+                    .holding(std::string("colour: fraction of seeds that learnt; number: median "
+                                         "cycles of those that did, rounded") +
+                             (labelled ? "" : " (hover over a cell)")));
     const std::string differences = differences_from_kerno(plan.rule);
     if (!differences.empty()) {
-        svg += "<text x=\"400\" y=\"68\" text-anchor=\"middle\" fill=\"#a00000\">not kerno's "
-               "run: " +
-               xml_text(differences) + "</text>\n";
+        picture.add(svg::text(400, 68, 0)
+                        .set("text-anchor", "middle")
+                        .set("fill", "#a00000")
+                        .holding("not kerno's run: " + differences));
     }
     for (std::size_t m = 0; m < plan.momenta.size(); ++m) {
         // The lowest momentum at the bottom.
@@ -227,31 +230,41 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
             const double x = left + cell_width * static_cast<double>(r);
             const double fraction = static_cast<double>(cell.learnt) / cell.runs;
             const std::string median =
-                cell.learnt == 0 ? std::string("none learnt")
-                                 : "median " + number("%g", cell.median_cycles) + " cycles";
-            svg += "<rect class=\"cell\" data-rate=\"" + parameter(plan.rates[r]) +
-                   "\" data-momentum=\"" + parameter(plan.momenta[m]) + "\" data-learnt=\"" +
-                   std::to_string(cell.learnt) + "\" data-median=\"" +
-                   (cell.learnt == 0 ? std::string() : number("%g", cell.median_cycles)) +
-                   "\" x=\"" + number("%.2f", x) + "\" y=\"" + number("%.2f", y) + "\" width=\"" +
-                   number("%.2f", cell_width) + "\" height=\"" + number("%.2f", cell_height) +
-                   "\" fill=\"" + fill(fraction) + "\" stroke=\"white\" stroke-width=\"0.5\">" +
-                   "<title>rate " + parameter(plan.rates[r]) + ", momentum " +
-                   parameter(plan.momenta[m]) + ": " + std::to_string(cell.learnt) + " of " +
-                   std::to_string(cell.runs) + " learnt, " + median + "</title></rect>\n";
+                cell.learnt == 0 ? std::string() : number("%g", cell.median_cycles);
+            picture.add(svg::element("rect")
+                            .set("class", "cell")
+                            .set("data-rate", parameter(plan.rates[r]))
+                            .set("data-momentum", parameter(plan.momenta[m]))
+                            .set("data-learnt", cell.learnt)
+                            .set("data-median", median)
+                            .set("x", x, 2)
+                            .set("y", y, 2)
+                            .set("width", cell_width, 2)
+                            .set("height", cell_height, 2)
+                            .set("fill", fill(fraction))
+                            .set("stroke", "white")
+                            .set("stroke-width", "0.5")
+                            .titled("rate " + parameter(plan.rates[r]) + ", momentum " +
+                                    parameter(plan.momenta[m]) + ": " +
+                                    std::to_string(cell.learnt) + " of " +
+                                    std::to_string(cell.runs) + " learnt, " +
+                                    (cell.learnt == 0 ? std::string("none learnt")
+                                                      : "median " + median + " cycles")));
             if (labelled && cell.learnt > 0) {
-                svg += "<text x=\"" + number("%.2f", x + cell_width / 2) + "\" y=\"" +
-                       number("%.2f", y + cell_height / 2 + label_size * 0.35) +
-                       "\" text-anchor=\"middle\" font-size=\"" + number("%.1f", label_size) +
-                       "\" fill=\"" + (fraction > 0.5 ? "white" : "black") + "\">" +
-                       number("%.0f", cell.median_cycles) + "</text>\n";
+                picture.add(
+                    svg::text(x + cell_width / 2, y + cell_height / 2 + label_size * 0.35, 2)
+                        .set("text-anchor", "middle")
+                        .set("font-size", label_size, 1)
+                        .set("fill", fraction > 0.5 ? "white" : "black")
+                        .holding(number("%.0f", cell.median_cycles)));
             }
             if (plan.rates[r] == program_learn_rate && plan.momenta[m] == program_momentum) {
-                svg += "<rect class=\"kerno\" x=\"" + number("%.2f", x + 1) + "\" y=\"" +
-                       number("%.2f", y + 1) + "\" width=\"" + number("%.2f", cell_width - 2) +
-                       "\" height=\"" + number("%.2f", cell_height - 2) +
-                       "\" fill=\"none\" stroke=\"#d06000\" stroke-width=\"2\"><title>kerno's "
-                       "rate and momentum</title></rect>\n";
+                picture.add(svg::rect(x + 1, y + 1, cell_width - 2, cell_height - 2, 2)
+                                .set("class", "kerno")
+                                .set("fill", "none")
+                                .set("stroke", "#d06000")
+                                .set("stroke-width", "2")
+                                .titled("kerno's rate and momentum"));
             }
         }
     }
@@ -259,40 +272,50 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
     const std::size_t rate_step =
         std::max<std::size_t>(1, static_cast<std::size_t>(42 / cell_width) + 1);
     for (std::size_t r = 0; r < plan.rates.size(); r += rate_step) {
-        svg += "<text x=\"" + number("%.2f", left + cell_width * (static_cast<double>(r) + 0.5)) +
-               "\" y=\"" + number("%.1f", top + plot_height + 18) +
-               "\" text-anchor=\"middle\" font-size=\"11\">" + parameter(plan.rates[r]) +
-               "</text>\n";
+        picture.add(
+            svg::text(left + cell_width * (static_cast<double>(r) + 0.5), top + plot_height + 18, 2)
+                .set("text-anchor", "middle")
+                .set("font-size", 11)
+                .holding(parameter(plan.rates[r])));
     }
     const std::size_t momentum_step =
         std::max<std::size_t>(1, static_cast<std::size_t>(14 / cell_height) + 1);
     for (std::size_t m = 0; m < plan.momenta.size(); m += momentum_step) {
-        svg +=
-            "<text x=\"" + number("%.1f", left - 6) + "\" y=\"" +
-            number("%.2f", top + plot_height - cell_height * (static_cast<double>(m) + 0.5) + 4) +
-            "\" text-anchor=\"end\" font-size=\"11\">" + parameter(plan.momenta[m]) + "</text>\n";
+        picture.add(svg::text(left - 6,
+                              top + plot_height - cell_height * (static_cast<double>(m) + 0.5) + 4,
+                              2)
+                        .set("text-anchor", "end")
+                        .set("font-size", 11)
+                        .holding(parameter(plan.momenta[m])));
     }
-    svg += "<text x=\"" + number("%.1f", left + plot_width / 2) + "\" y=\"" +
-           number("%.1f", height - 30) + "\" text-anchor=\"middle\">learning rate</text>\n";
-    const std::string middle = number("%.1f", top + plot_height / 2);
-    svg += "<text x=\"24\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " +
-           middle + ")\">momentum</text>\n";
+    picture.add(svg::text(left + plot_width / 2, height - 30)
+                    .set("text-anchor", "middle")
+                    .holding("learning rate"));
+    const std::string middle = svg::number(top + plot_height / 2, 1);
+    picture.add(svg::element("text")
+                    .set("x", 24)
+                    .set("y", top + plot_height / 2, 1)
+                    .set("text-anchor", "middle")
+                    .set("transform", "rotate(-90 24 " + middle + ")")
+                    .holding("momentum"));
     // The colour key: fraction learnt from 0 to 1, bottom to top.
     const double key_x = left + plot_width + 40;
     for (int step = 0; step < 10; ++step) {
-        const double y = top + plot_height - plot_height / 10 * (step + 1);
-        svg += "<rect x=\"" + number("%.1f", key_x) + "\" y=\"" + number("%.2f", y) +
-               "\" width=\"20\" height=\"" + number("%.2f", plot_height / 10) + "\" fill=\"" +
-               fill((step + 0.5) / 10) + "\"/>\n";
+        picture.add(svg::rect(key_x, top + plot_height - plot_height / 10 * (step + 1), 20,
+                              plot_height / 10, 2)
+                        .set("fill", fill((step + 0.5) / 10))
+                        .empty());
     }
     for (int tick = 0; tick <= 4; ++tick) {
-        svg += "<text x=\"" + number("%.1f", key_x + 26) + "\" y=\"" +
-               number("%.2f", top + plot_height - plot_height * tick / 4 + 4) +
-               "\" font-size=\"11\">" + number("%g", tick / 4.0) + "</text>\n";
+        picture.add(svg::text(key_x + 26, top + plot_height - plot_height * tick / 4 + 4, 2)
+                        .set("font-size", 11)
+                        .holding(number("%g", tick / 4.0)));
     }
-    svg += "<text x=\"" + number("%.1f", key_x + 10) + "\" y=\"" + number("%.1f", top - 10) +
-           "\" text-anchor=\"middle\" font-size=\"11\">learnt</text>\n";
-    return svg + "</svg>\n";
+    picture.add(svg::text(key_x + 10, top - 10)
+                    .set("text-anchor", "middle")
+                    .set("font-size", 11)
+                    .holding("learnt"));
+    return picture.finish();
 }
 
 } // namespace kerno::tool
