@@ -126,6 +126,9 @@ bool valid_utf8_text(std::string_view text) {
 
 void check_svg(const std::string &svg) {
     require(valid_utf8_text(svg), "the SVG is UTF-8 without control bytes");
+    require(svg.find("\xef\xbf\xbe") == std::string::npos &&
+                svg.find("\xef\xbf\xbf") == std::string::npos,
+            "no U+FFFE or U+FFFF, which XML refuses");
     std::vector<std::string> open;
     std::size_t k = 0;
     while (k < svg.size()) {

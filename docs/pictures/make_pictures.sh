@@ -13,3 +13,9 @@ cd "$(dirname "$0")/../../examples"
 "$tool" show char123.net "$work/char123_trained.wts" --svg "$out/show_char123.svg" >/dev/null
 # Exclusive or from a hundred seeds' starting weights.
 "$tool" sweep xor.net --seeds 1-100 --svg "$out/sweep_xor.svg" >/dev/null
+# Where exclusive or learns: 20 rates by 20 momenta, ten seeds at each pair.
+"$tool" sweep xor.net --seeds 1-10 --rate 0.8:16:20 --momentum 0:0.95:20 \
+    --svg "$out/sweep_rate_momentum.svg" >/dev/null
+# The numerals' error on their held-out examples beside the training error.
+"$tool" curve char123.net char123.wts --test char123_heldout.net \
+    --svg "$out/curve_heldout_char123.svg" >/dev/null

@@ -50,6 +50,9 @@ void close_file(stream *file);
 // takes input and output alike, excepted): writing it would overwrite the
 // answers still to be read.
 bool is_standard_input(const char *name);
+// Whether name is the object standard output writes to, by file identity
+// (/dev/stdout, /dev/fd/1, or the file the shell redirected it to).
+bool is_standard_output(const char *name);
 
 // Opens name to be written whole. A regular file, or a name that does not
 // exist yet, is written to a new temporary file in the same folder, which

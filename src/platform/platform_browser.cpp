@@ -165,6 +165,10 @@ bool is_standard_input(const char * /*name*/) {
     return false;
 }
 
+bool is_standard_output(const char * /*name*/) {
+    return false;
+}
+
 // The page's files form one folder with no folders in it: a name with a
 // folder part, or naming the folder itself, cannot be written, as a missing
 // folder or a folder cannot on a disk.

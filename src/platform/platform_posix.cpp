@@ -245,6 +245,11 @@ bool is_standard_input(const char *name) {
     return ::stat(name, &target) == 0 && !S_ISCHR(target.st_mode) && same_file(target, 0);
 }
 
+bool is_standard_output(const char *name) {
+    struct stat target {};
+    return ::stat(name, &target) == 0 && same_file(target, 1);
+}
+
 stream *open_for_replacing(const char *name) {
     struct stat target {};
     const bool exists = ::stat(name, &target) == 0;

@@ -401,6 +401,11 @@ bool is_standard_input(const char *name) {
     return !wide.empty() && names_standard_handle(wide, STD_INPUT_HANDLE);
 }
 
+bool is_standard_output(const char *name) {
+    const std::wstring wide = wide_name(name);
+    return !wide.empty() && names_standard_handle(wide, STD_OUTPUT_HANDLE);
+}
+
 stream *open_for_replacing(const char *name) {
     const std::wstring wide = wide_name(name);
     if (wide.empty()) {

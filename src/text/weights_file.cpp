@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "text/console.h"
-#include "text/formatted_input.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
+#include "text/console.h"
+#include "text/formatted_input.h"
 #include "text/text_mode.h"
 
 namespace kerno {
@@ -33,27 +33,32 @@ void for_each_weight_in_file_order(Visit visit, Between between_blocks) {
     }
 }
 
-void write_string(platform::stream *outfile, const char *text, int length) {
-    if (length > 0) {
-        write_text(outfile, text, static_cast<std::size_t>(length));
-    }
+void put_in_file(void *outfile, const char *text, std::size_t length) {
+    write_text(static_cast<platform::stream *>(outfile), text, length);
 }
 
 // Every write is checked where it ends: a stream remembers its first failed
 // write, and finishing it reports that before anything is put in place.
 platform::write_end write_and_finish(platform::stream *outfile) {
-    for_each_weight_in_file_order(
-        [outfile](float &weight) {
-            char text[64]; // "%f " of any float fits: at most 48 characters
-            write_string(outfile, text,
-                         std::snprintf(text, sizeof text, "%f ", static_cast<double>(weight)));
-        },
-        [outfile] { write_text(outfile, "\n\n", 2); });
-    write_text(outfile, "\n", 1);
+    write_weights_text(put_in_file, outfile);
     return platform::finish_writing(outfile);
 }
 
 } // namespace
+
+void write_weights_text(void (*put)(void *context, const char *text, std::size_t length),
+                        void *context) {
+    for_each_weight_in_file_order(
+        [put, context](float &weight) {
+            char text[64]; // "%f " of any float fits: at most 48 characters
+            const int length = std::snprintf(text, sizeof text, "%f ", static_cast<double>(weight));
+            if (length > 0) {
+                put(context, text, static_cast<std::size_t>(length));
+            }
+        },
+        [put, context] { put(context, "\n\n", 2); });
+    put(context, "\n", 1);
+}
 
 bool load_weights(const char *fname) {
     platform::stream *infile = platform::open_for_reading(fname);

@@ -2,6 +2,8 @@
 // by row, an empty line, hidden-to-output weights row by row.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/platform.h"
 
 namespace kerno {
@@ -31,5 +33,10 @@ save_result save_weights(const char *fname);
 // Writes the weights file to an open stream and finishes it; true when every
 // byte was written.
 bool write_weights(platform::stream *outfile);
+// The one writer of the file's text, shared with the companion tool: hands
+// `put` every piece in order ("%f " values, the blank line between the
+// blocks, the last line end), with "\n" for each line end.
+void write_weights_text(void (*put)(void *context, const char *text, std::size_t length),
+                        void *context);
 
 } // namespace kerno

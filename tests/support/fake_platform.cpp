@@ -220,6 +220,11 @@ bool is_standard_input(const char *name) {
     return !the_world().standard_input_file.empty() && the_world().standard_input_file == name;
 }
 
+// The scripted world's files are never the console.
+bool is_standard_output(const char * /*name*/) {
+    return false;
+}
+
 // The new bytes stay with the stream until finish_writing puts them in place,
 // as the real platform's temporary file does.
 stream *open_for_replacing(const char *name) {

@@ -87,9 +87,11 @@ TEST(ManualPictures, CommittedPicturesAreWhatTheToolDraws) {
                   "ok\n");
         ++compared;
     }
-    EXPECT_EQ(compared, 2);
+    EXPECT_EQ(compared, 4);
     const std::string manual = read_file(manual_path);
-    for (const char *picture : {"pictures/show_char123.svg", "pictures/sweep_xor.svg"}) {
+    for (const char *picture : {"pictures/show_char123.svg", "pictures/sweep_xor.svg",
+                                "pictures/sweep_rate_momentum.svg",
+                                "pictures/curve_heldout_char123.svg"}) {
         EXPECT_NE(manual.find(picture), std::string::npos) << picture;
     }
     std::filesystem::remove_all(folder);

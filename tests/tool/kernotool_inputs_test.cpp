@@ -9,6 +9,7 @@
 #include "curve.h"
 #include "fake_platform.h"
 #include "run_helpers.h"
+#include "svg.h"
 #include "tool_test_helpers.h"
 
 namespace kerno {
@@ -359,6 +360,64 @@ TEST(KernotoolCurveChart, LabelsTicksAndNames) {
         cycles.push_back(one.substr(from, one.find('<', from) - from));
     }
     EXPECT_EQ(cycles, (std::vector<std::string>{"0", "1"}));
+    std::filesystem::remove_all(folder);
+}
+
+// Every character XML refuses becomes U+FFFD, byte by byte for bytes that
+// are not UTF-8; every character it allows is kept, markup as entities.
+TEST(SvgText, CharactersXmlRefusesAreReplaced) {
+    const std::string fffd = "\xef\xbf\xbd";
+    const struct {
+        const char *what;
+        std::string given, written;
+    } cases[] = {
+        {"U+FFFE and U+FFFF",
+         "a\xef\xbf\xbe"
+         "b\xef\xbf\xbf",
+         "a" + fffd + fffd + fffd + "b" + fffd + fffd + fffd},
+        {"U+FFFD, U+FFFC and U+FDD0 are allowed", "\xef\xbf\xbd\xef\xbf\xbc\xef\xb7\x90",
+         "\xef\xbf\xbd\xef\xbf\xbc\xef\xb7\x90"},
+        {"a lone surrogate", "\xed\xa0\x80", fffd + fffd + fffd},
+        {"the last character before the surrogates", "\xed\x9f\xbf", "\xed\x9f\xbf"},
+        {"an overlong form", "\xc0\xaf\xe0\x80\xaf", fffd + fffd + fffd + fffd + fffd},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        {"a cut sequence", "x\xe2\x82", "x" + fffd + fffd},
+        {"C0 controls, tab and line feed", "\x01\t\n\x1f", fffd + fffd + fffd + fffd},
+        {"markup", "<a href=\"x\">&amp;</a>", "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
+    };
+    for (const auto &each : cases) {
+        EXPECT_EQ(tool::svg::escaped(each.given), each.written) << each.what;
+    }
+    EXPECT_EQ(tool::svg::element("text").set("data-name", "\xef\xbf\xbf<").holding("\x02"),
+              "<text data-name=\"" + fffd + fffd + fffd + "&lt;\">" + fffd + "</text>\n");
+}
+
+// A definition named with U+FFFE and U+FFFF: every picture that names it is
+// well-formed and shows U+FFFD in its place.
+TEST(SvgText, NonCharacterNamesMakeWellFormedPictures) {
+    const std::filesystem::path folder = scratch_folder();
+    const std::string name = "x\xef\xbf\xbe\xef\xbf\xbf.net";
+    std::filesystem::copy_file(examples / "xor.net", folder / name);
+    const std::string net = quoted((folder / name).string());
+    const std::string wts = quoted((examples / "xor.wts").string());
+    const struct {
+        const char *picture;
+        std::string command;
+    } pictures[] = {
+        {"curve.svg", " curve " + net + " " + wts + " --svg "},
+        {"show.svg", " show " + net + " " + wts + " --svg "},
+        {"sweep.svg", " sweep " + net + " --seeds 1-2 --svg "},
+    };
+    for (const auto &each : pictures) {
+        SCOPED_TRACE(each.picture);
+        const std::filesystem::path svg = folder / each.picture;
+        ASSERT_EQ(run(kernotool + each.command + quoted(svg.string()) + " >/dev/null").status, 0);
+        EXPECT_EQ(run("xmllint --noout " + quoted(svg.string()) + " 2>&1; echo $?").output, "0\n");
+        const std::string replaced =
+            "x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.net";
+        EXPECT_TRUE(contains(read_file(svg), replaced));
+    }
     std::filesystem::remove_all(folder);
 }
 

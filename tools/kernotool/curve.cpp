@@ -1,14 +1,18 @@
 // The training run of curve and sweep, and the learning curve as CSV and as
-// an SVG chart. The chart is plain SVG 1.1 with no script, font or external
-// reference, so any browser or viewer shows it.
+// an SVG chart.
 #include "curve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "csv.h"
+#include "engine/forward_pass.h"
 #include "engine/network_state.h"
 #include "engine/training_loop.h"
+#include "exact/extended.h"
+#include "svg.h"
 
 namespace kerno::tool {
 
@@ -34,14 +38,26 @@ std::string outcome(const curve &each, const stop_rule &rule) {
                                  : "not learnt in " + std::to_string(rule.cycles) + " cycles";
 }
 
-std::string line(double x1, double y1, double x2, double y2, const std::string &style) {
-    return "<line x1=\"" + format("%.1f", x1) + "\" y1=\"" + format("%.1f", y1) + "\" x2=\"" +
-           format("%.1f", x2) + "\" y2=\"" + format("%.1f", y2) + "\" " + style + "/>\n";
-}
-
-std::string text_at(double x, double y, const std::string &attributes, const std::string &text) {
-    return "<text x=\"" + format("%.1f", x) + "\" y=\"" + format("%.1f", y) + "\"" +
-           (attributes.empty() ? "" : " " + attributes) + ">" + text + "</text>\n";
+// A long curve drawn point by point is megabytes no chart can show: keep at
+// most two points per pixel column, its lowest and its highest in cycle
+// order, so that a one-cycle spike still shows at full height.
+std::vector<std::pair<double, double>>
+thinned_to_columns(const std::vector<std::pair<double, double>> &points) {
+    std::vector<std::pair<double, double>> kept;
+    for (std::size_t k = 0; k < points.size();) {
+        const double column = std::floor(points[k].first);
+        std::size_t low = k, high = k, end = k;
+        for (; end < points.size() && std::floor(points[end].first) == column; ++end) {
+            low = points[end].second < points[low].second ? end : low;
+            high = points[end].second > points[high].second ? end : high;
+        }
+        kept.push_back(points[std::min(low, high)]);
+        if (low != high) {
+            kept.push_back(points[std::max(low, high)]);
+        }
+        k = end;
+    }
+    return kept;
 }
 
 } // namespace
@@ -56,9 +72,50 @@ stop_rule kernos_stop_rule() {
     return stop_rule{num_of_learn_cycles, stopping_error};
 }
 
-int train_with(const stop_rule &rule, std::vector<float> *errors) {
+void keep_examples(example_set &set) {
+    set.count = num_of_train_egs;
+    std::memcpy(set.inputs, i, sizeof set.inputs);
+    std::memcpy(set.targets, t, sizeof set.targets);
+}
+
+float error_on(const example_set &set) {
+    static example_set own; // the training examples, put back after
+    static float hidden[example_rows][node_slots], outputs[example_rows][node_slots];
+    keep_examples(own);
+    std::memcpy(hidden, h, sizeof hidden);
+    std::memcpy(outputs, o, sizeof outputs);
+    num_of_train_egs = set.count;
+    std::memcpy(i, set.inputs, sizeof set.inputs);
+    std::memcpy(t, set.targets, sizeof set.targets);
+    forward_pass_all_examples();
+    const float measured = calc_error();
+    num_of_train_egs = own.count;
+    std::memcpy(i, own.inputs, sizeof own.inputs);
+    std::memcpy(t, own.targets, sizeof own.targets);
+    std::memcpy(h, hidden, sizeof hidden);
+    std::memcpy(o, outputs, sizeof outputs);
+    return measured;
+}
+
+float example_error(int example) {
+    float sum = 0.0f;
+    for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
+        const extended difference =
+            static_cast<extended>(o[example][node]) - static_cast<extended>(t[example][node]);
+        sum = round_running_sum(difference * difference + static_cast<extended>(sum));
+    }
+    return canonical(sum);
+}
+
+int train_with(const stop_rule &rule, std::vector<float> *errors, cycle_watch *watch) {
     for (int cycle = 1; cycle <= rule.cycles; ++cycle) {
+        if (watch != nullptr) {
+            watch->before_cycle();
+        }
         error = learning_cycle();
+        if (watch != nullptr) {
+            watch->after_cycle();
+        }
         if (errors != nullptr) {
             errors->push_back(error);
         }
@@ -79,55 +136,16 @@ std::string differences_from_kerno(const stop_rule &rule) {
         text += (text.empty() ? "" : ", ") + std::string("stopping error ") +
                 format("%g", static_cast<double>(rule.stop)) + " (kerno: 0.2)";
     }
-    return text;
-}
-
-std::string xml_text(const std::string &text) {
-    std::string out;
-    const std::string replacement = "\xef\xbf\xbd";
-    for (std::size_t k = 0; k < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[k]);
-        if (byte < 0x80) {
-            switch (byte) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += byte >= 32 && byte != 127 ? std::string(1, text[k]) : replacement;
-            }
-            ++k;
-            continue;
-        }
-        // A well-formed UTF-8 sequence (no overlong form, no surrogate, at
-        // most U+10FFFF) is kept; any other byte is replaced on its own.
-        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
-        bool valid = length > 0 && byte <= 0xf4 && k + length <= text.size();
-        for (std::size_t c = 1; valid && c < length; ++c) {
-            valid = (static_cast<unsigned char>(text[k + c]) & 0xc0) == 0x80;
-        }
-        if (valid) {
-            const auto second = static_cast<unsigned char>(text[k + 1]);
-            valid = !(byte == 0xe0 && second < 0xa0) && !(byte == 0xed && second >= 0xa0) &&
-                    !(byte == 0xf0 && second < 0x90) && !(byte == 0xf4 && second >= 0x90);
-        }
-        if (valid) {
-            out += text.substr(k, length);
-            k += length;
-        } else {
-            out += replacement;
-            ++k;
-        }
+    // Printed as stored: the float nearest to what was typed.
+    if (learn_rate != program_learn_rate) {
+        text += (text.empty() ? "" : ", ") + std::string("learning rate ") +
+                format("%.9g", static_cast<double>(learn_rate)) + " (kerno: 0.5)";
     }
-    return out;
+    if (momentum != program_momentum) {
+        text += (text.empty() ? "" : ", ") + std::string("momentum ") +
+                format("%.9g", static_cast<double>(momentum)) + " (kerno: 0.9)";
+    }
+    return text;
 }
 
 std::string curve_csv(const std::vector<curve> &curves, const chart &about) {
@@ -136,21 +154,34 @@ std::string curve_csv(const std::vector<curve> &curves, const chart &about) {
     if (!differences.empty()) {
         csv += "# not kerno's run: " + differences + "\n";
     }
-    csv += "cycle";
+    // Columns: each curve's error, then its held-out error and its
+    // examples' errors when drawn.
+    std::vector<std::string> heading = {"cycle"};
+    std::vector<const std::vector<float> *> columns;
     for (const curve &each : curves) {
-        csv += curves.size() == 1 ? ",error" : ",error " + each.label;
+        const std::string of = curves.size() == 1 ? "" : " " + each.label;
+        heading.push_back(csv_text("error" + of));
+        columns.push_back(&each.errors);
+        if (!each.held_out.empty()) {
+            heading.push_back(csv_text("held-out error" + of));
+            columns.push_back(&each.held_out);
+        }
+        for (std::size_t k = 0; k < each.per_example.size(); ++k) {
+            heading.push_back(csv_text("error of example " + std::to_string(k + 1) + of));
+            columns.push_back(&each.per_example[k]);
+        }
     }
-    csv += "\n";
+    csv += csv_row(heading);
     std::size_t longest = 0;
     for (const curve &each : curves) {
         longest = std::max(longest, each.errors.size());
     }
     for (std::size_t k = 0; k < longest; ++k) {
         csv += std::to_string(k + 1);
-        for (const curve &each : curves) {
+        for (const std::vector<float> *column : columns) {
             csv += ",";
-            if (k < each.errors.size()) {
-                csv += format("%.9g", static_cast<double>(each.errors[k]));
+            if (k < column->size()) {
+                csv += format("%.9g", static_cast<double>((*column)[k]));
             }
         }
         csv += "\n";
@@ -163,12 +194,44 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     const double left = 80, right = 24, top = 70, bottom = 60;
     const double plot_width = width - left - right, plot_height = height - top - bottom;
     const double threshold = static_cast<double>(about.rule.stop);
+    // Every line drawn: each curve's training error, then its held-out
+    // error (dashed) and its examples' errors (thin), in the curve's colour.
+    struct series {
+        const std::vector<float> *values;
+        std::string colour;
+        const char *width;
+        const char *dashes; // empty: solid
+        std::string label;
+    };
+    std::vector<series> lines;
+    const std::size_t colour_count = sizeof curve_colours / sizeof *curve_colours;
+    const bool more_per_curve = std::any_of(curves.begin(), curves.end(), [](const curve &each) {
+        return !each.held_out.empty() || !each.per_example.empty();
+    });
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        const curve &each = curves[c];
+        const std::string of = curves.size() == 1 ? "" : each.label + ": ";
+        const std::string colour = curve_colours[c % colour_count];
+        lines.push_back({&each.errors, colour, "1.5", "",
+                         curves.size() > 1 && !more_per_curve
+                             ? each.label + ": " + outcome(each, about.rule)
+                             : of + "training error"});
+        if (!each.held_out.empty()) {
+            lines.push_back({&each.held_out, colour, "1.5", "5 3",
+                             of + "held-out error (" + about.held_out + ")"});
+        }
+        for (std::size_t k = 0; k < each.per_example.size(); ++k) {
+            lines.push_back({&each.per_example[k],
+                             curves.size() == 1 ? curve_colours[(k + 1) % colour_count] : colour,
+                             "0.8", "", of + "example " + std::to_string(k + 1)});
+        }
+    }
     std::size_t longest = 1;
     double highest = threshold * 1.5;
     double lowest = threshold;
-    for (const curve &each : curves) {
-        longest = std::max(longest, each.errors.size());
-        for (float e : each.errors) {
+    for (const series &drawn : lines) {
+        longest = std::max(longest, drawn.values->size());
+        for (float e : *drawn.values) {
             if (std::isfinite(e)) {
                 highest = std::max(highest, static_cast<double>(e));
                 if (e > 0.0f) {
@@ -198,20 +261,20 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     };
     auto plotted = [&](float e) { return std::isfinite(e) && (!about.log_axis || e > 0.0f); };
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
-           "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"13\">\n";
-    svg += "<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
-    std::string title = (curves.size() == 1 ? "Learning curve of " : "Learning curves of ") +
-                        xml_text(about.definition);
+    svg::document picture(800, 480, 13);
+    std::string title =
+        (curves.size() == 1 ? "Learning curve of " : "Learning curves of ") + about.definition;
     if (curves.size() == 1) {
         title += ": " + outcome(curves[0], about.rule);
     }
-    svg += text_at(400, 28, "text-anchor=\"middle\" font-size=\"17\"", title);
+    picture.add(
+        svg::text(400, 28).set("text-anchor", "middle").set("font-size", 17).holding(title));
     const std::string differences = differences_from_kerno(about.rule);
     if (!differences.empty()) {
-        svg += text_at(400, 50, "text-anchor=\"middle\" fill=\"#a00000\"",
-                       "not kerno's run: " + xml_text(differences));
+        picture.add(svg::text(400, 50)
+                        .set("text-anchor", "middle")
+                        .set("fill", "#a00000")
+                        .holding("not kerno's run: " + differences));
     }
     // Grid and ticks.
     std::vector<double> error_ticks;
@@ -225,50 +288,75 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     }
     for (double at : error_ticks) {
         const double y = y_of(at);
-        svg += line(left, y, left + plot_width, y, "stroke=\"#e0e0e0\"");
-        svg += text_at(left - 8, y + 4, "text-anchor=\"end\"", format("%g", at));
+        picture.add(svg::line(left, y, left + plot_width, y).set("stroke", "#e0e0e0").empty());
+        picture.add(svg::text(left - 8, y + 4).set("text-anchor", "end").holding(format("%g", at)));
     }
     for (double cycle = 0; cycle <= x_right + x_step / 2; cycle += x_step) {
         const double x = x_of(cycle);
-        svg += line(x, top + plot_height, x, top + plot_height + 5, "stroke=\"black\"");
-        svg += text_at(x, top + plot_height + 20, "text-anchor=\"middle\"", format("%g", cycle));
+        picture.add(svg::line(x, top + plot_height, x, top + plot_height + 5)
+                        .set("stroke", "black")
+                        .empty());
+        picture.add(svg::text(x, top + plot_height + 20)
+                        .set("text-anchor", "middle")
+                        .holding(format("%g", cycle)));
     }
-    svg += line(left, top, left, top + plot_height, "stroke=\"black\"");
-    svg += line(left, top + plot_height, left + plot_width, top + plot_height, "stroke=\"black\"");
-    svg += text_at(left + plot_width / 2, height - 15, "text-anchor=\"middle\"", "learning cycle");
-    const std::string middle = format("%.1f", top + plot_height / 2);
-    svg += "<text x=\"20\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " +
-           middle + ")\">summed squared error" + (about.log_axis ? " (log scale)" : "") +
-           "</text>\n";
+    picture.add(svg::line(left, top, left, top + plot_height).set("stroke", "black").empty());
+    picture.add(svg::line(left, top + plot_height, left + plot_width, top + plot_height)
+                    .set("stroke", "black")
+                    .empty());
+    picture.add(svg::text(left + plot_width / 2, height - 15)
+                    .set("text-anchor", "middle")
+                    .holding("learning cycle"));
+    const std::string middle = svg::number(top + plot_height / 2, 1);
+    picture.add(
+        svg::element("text")
+            .set("x", 20)
+            .set("y", top + plot_height / 2, 1)
+            .set("text-anchor", "middle")
+            .set("transform", "rotate(-90 20 " + middle + ")")
+            .holding(std::string("summed squared error") + (about.log_axis ? " (log scale)" : "")));
     // The stopping threshold, labelled below its line where the curve of a
     // run that goes on never is, or above it when the axis is too near.
     const double threshold_y = y_of(threshold);
-    svg += line(left, threshold_y, left + plot_width, threshold_y,
-                "stroke=\"#c00000\" stroke-dasharray=\"6 4\"");
+    picture.add(svg::line(left, threshold_y, left + plot_width, threshold_y)
+                    .set("stroke", "#c00000")
+                    .set("stroke-dasharray", "6 4")
+                    .empty());
     const bool room_below = top + plot_height - threshold_y > 24;
-    svg += text_at(left + 6, threshold_y + (room_below ? 16 : -6), "fill=\"#c00000\"",
-                   "stopping error " + format("%g", threshold));
+    picture.add(svg::text(left + 6, threshold_y + (room_below ? 16 : -6))
+                    .set("fill", "#c00000")
+                    .holding("stopping error " + format("%g", threshold)));
     // The curves; a non-finite error (or, on the log scale, 0) breaks the line,
-    // and a lone point gets a dot so that it shows.
-    for (std::size_t c = 0; c < curves.size(); ++c) {
-        const std::string colour =
-            curve_colours[c % (sizeof curve_colours / sizeof *curve_colours)];
+    // and a lone point gets a dot so that it shows. Every cycle stays in the
+    // CSV; the chart thins a curve longer than two points per pixel column.
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+        const series &drawn = lines[c];
+        const std::string &colour = drawn.colour;
+        auto styled = [&](svg::element shape) {
+            shape.set("stroke", colour).set("stroke-width", drawn.width);
+            if (drawn.dashes[0] != '\0') {
+                shape.set("stroke-dasharray", drawn.dashes);
+            }
+            return shape;
+        };
         std::vector<std::pair<double, double>> run;
         auto flush = [&] {
             if (run.size() == 1) {
-                svg += "<circle cx=\"" + format("%.2f", run[0].first) + "\" cy=\"" +
-                       format("%.2f", run[0].second) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
+                picture.add(svg::circle(run[0].first, run[0].second)
+                                .set("r", 3)
+                                .set("fill", colour)
+                                .empty());
             } else if (run.size() > 1) {
-                svg += "<polyline fill=\"none\" stroke=\"" + colour +
-                       "\" stroke-width=\"1.5\" points=\"";
-                for (const auto &point : run) {
-                    svg += format("%.2f", point.first) + "," + format("%.2f", point.second) + " ";
+                if (drawn.values->size() > 2 * static_cast<std::size_t>(plot_width)) {
+                    run = thinned_to_columns(run);
                 }
-                svg += "\"/>\n";
+                picture.add(styled(svg::element("polyline").set("fill", "none"))
+                                .set("points", svg::points(run))
+                                .empty());
             }
             run.clear();
         };
-        const std::vector<float> &errors = curves[c].errors;
+        const std::vector<float> &errors = *drawn.values;
         for (std::size_t k = 0; k < errors.size(); ++k) {
             if (!plotted(errors[k])) {
                 flush();
@@ -278,15 +366,17 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
                              y_of(static_cast<double>(errors[k])));
         }
         flush();
-        if (curves.size() > 1) { // a legend, top right inside the plot
+        if (lines.size() > 1) { // a legend, top right inside the plot
             const double y = top + 16 + 18 * static_cast<double>(c);
-            svg += line(left + plot_width - 26, y - 4, left + plot_width - 4, y - 4,
-                        "stroke=\"" + colour + "\" stroke-width=\"3\"");
-            svg += text_at(left + plot_width - 32, y, "text-anchor=\"end\"",
-                           xml_text(curves[c].label) + ": " + outcome(curves[c], about.rule));
+            picture.add(
+                styled(svg::line(left + plot_width - 26, y - 4, left + plot_width - 4, y - 4))
+                    .empty());
+            picture.add(svg::text(left + plot_width - 32, y)
+                            .set("text-anchor", "end")
+                            .holding(drawn.label));
         }
     }
-    return svg + "</svg>\n";
+    return picture.finish();
 }
 
 } // namespace kerno::tool

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "text/definition_reader.h"
-#include "text/formatted_input.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
+#include "text/definition_reader.h"
+#include "text/formatted_input.h"
 
 namespace kerno::tool {
 
@@ -228,6 +228,312 @@ std::vector<finding> misshapen_row(const locator &where, long long first_line) {
     return {};
 }
 
+// The pattern rows as laid out one example per line: where they are and
+// how many values each holds, up to the first line that is not all numbers.
+struct laid_out_row {
+    long long line;
+    std::size_t values;
+    bool after_blank; // a blank line comes before it
+};
+
+std::vector<laid_out_row> rows_from(const locator &where, long long first_line) {
+    std::vector<laid_out_row> rows;
+    bool blank = false;
+    for (long long line = first_line; line <= where.lines(); ++line) {
+        const std::vector<std::string> words = where.words_of_line(line);
+        if (words.empty()) {
+            blank = true;
+            continue;
+        }
+        if (!std::all_of(words.begin(), words.end(), is_number_word)) {
+            break;
+        }
+        rows.push_back({line, words.size(), blank && !rows.empty()});
+        blank = false;
+    }
+    return rows;
+}
+
+// Where every row holds its block's number of values and both blocks have
+// the same number of rows, but not the header's: the count is what is wrong,
+// not a row (kerno reads the count and takes the values across line ends).
+std::vector<finding> count_disagrees(const locator &where, long long first_line,
+                                     long long count_start) {
+    const auto inputs = static_cast<std::size_t>(count_in(first_node_in_input, last_node_in_input));
+    const auto targets =
+        static_cast<std::size_t>(count_in(first_node_in_output, last_node_in_output));
+    const std::vector<laid_out_row> rows = rows_from(where, first_line);
+    std::size_t input_rows = 0;
+    while (input_rows < rows.size() && rows[input_rows].values == inputs &&
+           !(input_rows > 0 && rows[input_rows].after_blank)) {
+        ++input_rows;
+    }
+    std::size_t target_rows = 0;
+    if (train == 1) {
+        // Blocks of equal width part at the blank line between them.
+        while (input_rows + target_rows < rows.size() &&
+               rows[input_rows + target_rows].values == targets &&
+               !(target_rows > 0 && rows[input_rows + target_rows].after_blank)) {
+            ++target_rows;
+        }
+    }
+    const std::size_t laid_out = input_rows;
+    if (inputs == 0 || laid_out == 0 || input_rows + target_rows != rows.size() ||
+        (train == 1 && (targets == 0 || target_rows != laid_out)) ||
+        static_cast<long long>(laid_out) == num_of_train_egs) {
+        return {};
+    }
+    auto lines = [&](std::size_t first, std::size_t count) {
+        return "lines " + std::to_string(rows[first].line) + " to " +
+               std::to_string(rows[first + count - 1].line);
+    };
+    std::string where_rows = "input rows on " + lines(0, input_rows);
+    if (train == 1) {
+        where_rows += ", target rows on " + lines(input_rows, target_rows);
+    }
+    return {where.at(count_start, "the number of examples is " + std::to_string(num_of_train_egs) +
+                                      ", but the rows are laid out for " +
+                                      std::to_string(laid_out) + " examples (" + where_rows +
+                                      "): the count and the rows disagree, and kerno reads " +
+                                      std::to_string(std::max(0, num_of_train_egs)) +
+                                      " examples' values across line ends as they come")};
+}
+
+// What one reading of the file leaves for the passes that judge it.
+struct reading {
+    kept_text kept;
+    collector seen;
+    long long leftover = -1;         // where the text after the last value starts
+    bool leftover_is_number = false; // and whether it reads as a number
+};
+
+// Pass 1: kerno's reader reads the file once; the tap keeps its bytes, the
+// observer its fields; then a short look past the last value.
+bool read_with_kerno(const std::string &path, definition_report &report, reading &read) {
+    platform::stream *file = platform::open_for_reading(path.c_str());
+    if (file == nullptr) {
+        return false;
+    }
+    report.opened = true;
+    text_input in{file};
+    in.tap = keep_byte;
+    in.tap_context = &read.kept;
+    char message[definition_message_capacity] = "";
+    report.read = read_definition(in, path.c_str(), message, collect, &read.seen);
+    report.kerno_message = message;
+    while (!report.kerno_message.empty() && report.kerno_message.back() == '\n') {
+        report.kerno_message.pop_back();
+    }
+    // Anything after the last value is never read by kerno: fine for a
+    // description, but numbers there mean the file holds more values than
+    // the header asks for. Read a little further, for that and for quoting.
+    if (report.read) {
+        skip_white_space(in);
+        read.leftover = in.offset;
+        float value = 0.0f;
+        read.leftover_is_number = read_real(in, value);
+    }
+    for (int k = 0; k < look_ahead_bytes && !in.end_reached; ++k) {
+        if (in.pushed_back >= 0) {
+            in.pushed_back = -1;
+            continue;
+        }
+        const int c = platform::read_byte(in.source);
+        if (c == platform::end_of_stream) {
+            break;
+        }
+        keep_byte(&read.kept, c);
+    }
+    platform::close_file(file);
+    return true;
+}
+
+// What the field pass learns beyond its findings, for the later passes.
+struct field_facts {
+    long long failed_at = -1; // where reads started failing, if they did
+    long long header_start[7] = {-1, -1, -1, -1, -1, -1, -1};
+    long long type_word_end = -1;
+    std::vector<finding> ends_early; // "the file ends before ...": only true when kerno reads on
+};
+
+// A header number with a leading zero is read in octal.
+void octal_finding(const locator &where, const field_event &event, const std::string &token,
+                   const std::string &place, definition_report &report) {
+    const std::size_t digits = token.find_first_not_of("+-");
+    const bool octal =
+        digits != std::string::npos && token.size() > digits && token[digits] == '0' &&
+        (token.size() == digits + 1 || (token[digits + 1] != 'x' && token[digits + 1] != 'X'));
+    const char next = where.at_char(event.end);
+    const long value = std::strtol(token.c_str(), nullptr, 8);
+    if (octal && (next == '8' || next == '9')) {
+        report.problems.push_back(where.at(
+            event.start, place + " \"" + where.word_at(event.start) +
+                             "\" has a leading zero: it is read in octal as " +
+                             std::to_string(value) + " (from \"" + token + "\"), and the " +
+                             std::string(1, next) + " that follows becomes the next field"));
+    } else if (octal && value != std::strtol(token.c_str(), nullptr, 10)) {
+        report.problems.push_back(where.at(
+            event.start, place + " \"" + token + "\" has a leading zero: it is read in octal, as " +
+                             std::to_string(value)));
+    }
+}
+
+// Pass 2: every field as kerno read it: the type word, fields that are not
+// numbers, octal header numbers, inputs that are not finite, targets out of
+// range.
+field_facts field_findings(const locator &where, const reading &read, definition_report &report) {
+    field_facts facts;
+    int failures_after_first = 0;
+    for (const field_event &event : read.seen.events) {
+        const std::string token = where.slice(event.start, event.end);
+        if (event.kind == field_kind::type_word) {
+            report.type_word_read = event.read;
+            report.type_word = event.read ? where.word_at(event.start) : "";
+            facts.type_word_end = event.end;
+            if (!event.read) {
+                report.problems.push_back(where.at(
+                    event.start, "the file ends before the type word: the network is not trained"));
+            } else if (train != 1 && looks_like_train(where.raw_word_at(event.start))) {
+                report.problems.push_back(where.at(
+                    event.start, "the type word \"" + report.type_word +
+                                     "\" is not exactly \"train\": kerno "
+                                     "will not train the network and reads no target patterns"));
+            }
+            continue;
+        }
+        if (event.kind == field_kind::header) {
+            facts.header_start[event.index] = event.start;
+        }
+        const std::string place = event.kind == field_kind::header
+                                      ? std::string("the ") + header_names[event.index]
+                                      : "the " + pattern_place(event);
+        if (!event.read) {
+            if (where.at_end(event.start) && !read.kept.cut) {
+                facts.ends_early.push_back(where.at(event.start, "the file ends before " + place +
+                                                                     ": kerno gives no message "
+                                                                     "and uses 0"));
+            } else if (facts.failed_at < 0) {
+                facts.failed_at = event.start;
+                const std::string word = where.raw_word_at(event.start);
+                report.problems.push_back(where.at(
+                    event.start, place + " is not a number (\"" + printable(word) +
+                                     "\"): it stays 0, and every later number fails at the same "
+                                     "place" +
+                                     likely_cause(word)));
+            } else {
+                ++failures_after_first;
+            }
+            continue;
+        }
+        if (event.kind == field_kind::header) {
+            octal_finding(where, event, token, place, report);
+        }
+        if (event.kind == field_kind::input && !std::isfinite(i[event.example][event.index])) {
+            report.problems.push_back(where.at(
+                event.start, "the " + pattern_place(event) + " \"" + printable(token) +
+                                 "\" is not a finite number: the outputs become NaN and the "
+                                 "network cannot learn"));
+        }
+        if (event.kind == field_kind::target) {
+            const float target = t[event.example][event.index];
+            if (!(target >= 0.0f && target <= 1.0f)) {
+                report.problems.push_back(
+                    where.at(event.start, "the " + pattern_place(event) + " \"" + printable(token) +
+                                              "\" lies outside 0 to 1: a "
+                                              "sigmoid unit can never reach it"));
+            }
+        }
+    }
+    if (failures_after_first > 0) {
+        report.problems.push_back(
+            where.at(facts.failed_at, std::to_string(failures_after_first) +
+                                          " later field(s) fail at this same place and "
+                                          "stay 0"));
+    }
+    return facts;
+}
+
+// Pass 3: ranges and counts kerno accepts but nobody means.
+void range_findings(const locator &where, const field_facts &facts, definition_report &report) {
+    const struct {
+        int field;
+        int first, last;
+        const char *what;
+    } empty_layers[] = {
+        {0, first_node_in_input, last_node_in_input,
+         "no input node: every example looks the same to the network"},
+        {2, first_node_in_hidden, last_node_in_hidden,
+         "no hidden node: every output stays 0.5 and the network cannot learn"},
+        {4, first_node_in_output, last_node_in_output,
+         "no output node: there is nothing to learn, and kerno says training completed at "
+         "1 cycles with error 0"},
+    };
+    for (const auto &layer : empty_layers) {
+        if (layer.first > layer.last) {
+            report.problems.push_back(where.at(facts.header_start[layer.field],
+                                               "the range " + std::to_string(layer.first) + " to " +
+                                                   std::to_string(layer.last) +
+                                                   " is empty (its first node is above its "
+                                                   "last), so there is " +
+                                                   layer.what));
+        }
+    }
+    if (num_of_train_egs < 0) {
+        report.problems.push_back(where.at(
+            facts.header_start[6], "the number of examples is " + std::to_string(num_of_train_egs) +
+                                       ": kerno reads it as no examples at all"));
+    }
+}
+
+// Pass 4: values that end short or are left over. They show where the file
+// ends; the cause is named where the layout shows it: the count of examples
+// when every row agrees with the others, else the row that differs.
+void layout_findings(const locator &where, const reading &read, const field_facts &facts,
+                     definition_report &report) {
+    const bool shifted = !facts.ends_early.empty() || read.leftover_is_number ||
+                         (!report.read && facts.type_word_end >= 0);
+    std::vector<finding> cause;
+    if (shifted && facts.type_word_end >= 0 && facts.failed_at < 0 && !read.kept.cut) {
+        const long long first_line = where.at(facts.type_word_end, "").line + 1;
+        if (facts.header_start[6] >= 0) {
+            cause = count_disagrees(where, first_line, facts.header_start[6]);
+        }
+        if (cause.empty()) {
+            cause = misshapen_row(where, first_line);
+        }
+    }
+    report.problems.insert(report.problems.end(), cause.begin(), cause.end());
+    if (report.read && cause.empty()) {
+        report.problems.insert(report.problems.end(), facts.ends_early.begin(),
+                               facts.ends_early.end());
+    }
+    if (!report.read) {
+        report.problems.push_back(
+            finding{0, 0, "kerno refuses this file: " + report.kerno_message});
+    } else if (read.leftover_is_number && facts.failed_at < 0 && cause.empty()) {
+        const long long line = where.at(read.leftover, "").line;
+        std::vector<std::string> words;
+        if (line > 0) {
+            words = where.words_of_line(line);
+        }
+        if (std::all_of(words.begin(), words.end(), is_number_word)) {
+            report.problems.push_back(
+                where.at(read.leftover, "values are left over after the last one needed (from \"" +
+                                            where.word_at(read.leftover) +
+                                            "\"): kerno never reads them; check the number of "
+                                            "examples and the node ranges"));
+        } else {
+            report.problems.push_back(where.at(
+                read.leftover,
+                "the text after the last value starts with a number (\"" +
+                    where.word_at(read.leftover) +
+                    "\"): kerno never reads past the last value, so as a description it is "
+                    "harmless",
+                true));
+        }
+    }
+}
+
 } // namespace
 
 std::string printable(const std::string &text) {
@@ -287,205 +593,17 @@ std::string describe_layers() {
 
 definition_report check_definition(const std::string &path) {
     definition_report report;
-    platform::stream *file = platform::open_for_reading(path.c_str());
-    if (file == nullptr) {
+    reading read;
+    if (!read_with_kerno(path, report, read)) {
         return report;
     }
-    report.opened = true;
-    kept_text kept;
-    text_input in{file};
-    in.tap = keep_byte;
-    in.tap_context = &kept;
-    collector seen;
-    char message[definition_message_capacity] = "";
-    report.read = read_definition(in, path.c_str(), message, collect, &seen);
-    report.kerno_message = message;
-    while (!report.kerno_message.empty() && report.kerno_message.back() == '\n') {
-        report.kerno_message.pop_back();
-    }
-    // Anything after the last value is never read by kerno: fine for a
-    // description, but numbers there mean the file holds more values than
-    // the header asks for. Read a little further, for that and for quoting.
-    long long leftover = -1;
-    bool leftover_is_number = false;
+    const locator where(read.kept.text);
+    const field_facts facts = field_findings(where, read, report);
     if (report.read) {
-        skip_white_space(in);
-        leftover = in.offset;
-        float value = 0.0f;
-        leftover_is_number = read_real(in, value);
+        range_findings(where, facts, report);
     }
-    for (int k = 0; k < look_ahead_bytes && !in.end_reached; ++k) {
-        if (in.pushed_back >= 0) {
-            in.pushed_back = -1;
-            continue;
-        }
-        const int c = platform::read_byte(in.source);
-        if (c == platform::end_of_stream) {
-            break;
-        }
-        keep_byte(&kept, c);
-    }
-    platform::close_file(file);
-
-    const locator where(kept.text);
-    long long failed_at = -1; // where reads started failing, if they did
-    int failures_after_first = 0;
-    long long header_start[7] = {-1, -1, -1, -1, -1, -1, -1};
-    long long type_word_end = -1;
-    std::vector<finding> ends_early; // "the file ends before ...": only true when kerno reads on
-    for (const field_event &event : seen.events) {
-        const std::string token = where.slice(event.start, event.end);
-        if (event.kind == field_kind::type_word) {
-            report.type_word_read = event.read;
-            report.type_word = event.read ? where.word_at(event.start) : "";
-            type_word_end = event.end;
-            if (!event.read) {
-                report.problems.push_back(where.at(
-                    event.start, "the file ends before the type word: the network is not trained"));
-            } else if (train != 1 && looks_like_train(where.raw_word_at(event.start))) {
-                report.problems.push_back(where.at(
-                    event.start, "the type word \"" + report.type_word +
-                                     "\" is not exactly \"train\": kerno "
-                                     "will not train the network and reads no target patterns"));
-            }
-            continue;
-        }
-        if (event.kind == field_kind::header) {
-            header_start[event.index] = event.start;
-        }
-        const std::string place = event.kind == field_kind::header
-                                      ? std::string("the ") + header_names[event.index]
-                                      : "the " + pattern_place(event);
-        if (!event.read) {
-            if (where.at_end(event.start) && !kept.cut) {
-                ends_early.push_back(where.at(event.start, "the file ends before " + place +
-                                                               ": kerno gives no message and "
-                                                               "uses 0"));
-            } else if (failed_at < 0) {
-                failed_at = event.start;
-                const std::string word = where.raw_word_at(event.start);
-                report.problems.push_back(where.at(
-                    event.start, place + " is not a number (\"" + printable(word) +
-                                     "\"): it stays 0, and every later number fails at the same "
-                                     "place" +
-                                     likely_cause(word)));
-            } else {
-                ++failures_after_first;
-            }
-            continue;
-        }
-        if (event.kind == field_kind::header) {
-            const std::size_t digits = token.find_first_not_of("+-");
-            const bool octal = digits != std::string::npos && token.size() > digits &&
-                               token[digits] == '0' &&
-                               (token.size() == digits + 1 ||
-                                (token[digits + 1] != 'x' && token[digits + 1] != 'X'));
-            const char next = where.at_char(event.end);
-            const long value = std::strtol(token.c_str(), nullptr, 8);
-            if (octal && (next == '8' || next == '9')) {
-                report.problems.push_back(
-                    where.at(event.start, place + " \"" + where.word_at(event.start) +
-                                              "\" has a leading zero: it is read in octal as " +
-                                              std::to_string(value) + " (from \"" + token +
-                                              "\"), and the " + std::string(1, next) +
-                                              " that follows becomes the next field"));
-            } else if (octal && value != std::strtol(token.c_str(), nullptr, 10)) {
-                report.problems.push_back(
-                    where.at(event.start, place + " \"" + token +
-                                              "\" has a leading zero: it is read in octal, as " +
-                                              std::to_string(value)));
-            }
-        }
-        if (event.kind == field_kind::input && !std::isfinite(i[event.example][event.index])) {
-            report.problems.push_back(where.at(
-                event.start, "the " + pattern_place(event) + " \"" + printable(token) +
-                                 "\" is not a finite number: the outputs become NaN and the "
-                                 "network cannot learn"));
-        }
-        if (event.kind == field_kind::target) {
-            const float target = t[event.example][event.index];
-            if (!(target >= 0.0f && target <= 1.0f)) {
-                report.problems.push_back(
-                    where.at(event.start, "the " + pattern_place(event) + " \"" + printable(token) +
-                                              "\" lies outside 0 to 1: a "
-                                              "sigmoid unit can never reach it"));
-            }
-        }
-    }
-    if (failures_after_first > 0) {
-        report.problems.push_back(
-            where.at(failed_at, std::to_string(failures_after_first) +
-                                    " later field(s) fail at this same place and "
-                                    "stay 0"));
-    }
-    // Ranges and counts kerno accepts but nobody means.
-    if (report.read) {
-        const struct {
-            int field;
-            int first, last;
-            const char *what;
-        } empty_layers[] = {
-            {0, first_node_in_input, last_node_in_input,
-             "no input node: every example looks the same to the network"},
-            {2, first_node_in_hidden, last_node_in_hidden,
-             "no hidden node: every output stays 0.5 and the network cannot learn"},
-            {4, first_node_in_output, last_node_in_output,
-             "no output node: there is nothing to learn, and kerno says training completed at "
-             "1 cycles with error 0"},
-        };
-        for (const auto &layer : empty_layers) {
-            if (layer.first > layer.last) {
-                report.problems.push_back(where.at(header_start[layer.field],
-                                                   "the range " + std::to_string(layer.first) +
-                                                       " to " + std::to_string(layer.last) +
-                                                       " is empty (its first node is above its "
-                                                       "last), so there is " +
-                                                       layer.what));
-            }
-        }
-        if (num_of_train_egs < 0) {
-            report.problems.push_back(where.at(
-                header_start[6], "the number of examples is " + std::to_string(num_of_train_egs) +
-                                     ": kerno reads it as no examples at all"));
-        }
-    }
-    // A row with a value missing or one too many shows at the end of the file
-    // (values short or left over); name the row itself when the layout shows it.
-    const bool shifted =
-        !ends_early.empty() || leftover_is_number || (!report.read && type_word_end >= 0);
-    std::vector<finding> row;
-    if (shifted && type_word_end >= 0 && failed_at < 0 && !kept.cut) {
-        row = misshapen_row(where, where.at(type_word_end, "").line + 1);
-    }
-    report.problems.insert(report.problems.end(), row.begin(), row.end());
-    if (report.read && row.empty()) {
-        report.problems.insert(report.problems.end(), ends_early.begin(), ends_early.end());
-    }
-    if (!report.read) {
-        report.problems.push_back(
-            finding{0, 0, "kerno refuses this file: " + report.kerno_message});
-    } else if (leftover_is_number && failed_at < 0 && row.empty()) {
-        const long long line = where.at(leftover, "").line;
-        std::vector<std::string> words;
-        if (line > 0) {
-            words = where.words_of_line(line);
-        }
-        if (std::all_of(words.begin(), words.end(), is_number_word)) {
-            report.problems.push_back(
-                where.at(leftover, "values are left over after the last one needed (from \"" +
-                                       where.word_at(leftover) +
-                                       "\"): kerno never reads them; check the number of "
-                                       "examples and the node ranges"));
-        } else {
-            report.problems.push_back(where.at(
-                leftover,
-                "the text after the last value starts with a number (\"" + where.word_at(leftover) +
-                    "\"): kerno never reads past the last value, so as a description it is "
-                    "harmless",
-                true));
-        }
-    }
-    if (kept.cut) {
+    layout_findings(where, read, facts, report);
+    if (read.kept.cut) {
         report.problems.push_back(finding{
             0, 0,
             "kerno reads more than " + std::to_string(kept_text_limit >> 20) +

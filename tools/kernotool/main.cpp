@@ -11,14 +11,14 @@
 
 #include "curve.h"
 #include "definition_check.h"
-#include "export_c.h"
-#include "engine/generator.h"
 #include "engine/forward_pass.h"
-#include "held_out.h"
+#include "engine/generator.h"
 #include "engine/network_state.h"
+#include "engine/starting_weights.h"
+#include "export_c.h"
+#include "held_out.h"
 #include "platform/platform.h"
 #include "show.h"
-#include "engine/starting_weights.h"
 #include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"
@@ -40,6 +40,7 @@ subcommands:
                                  drawn as kerno draws them, from seed N
   curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
         [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
+        [--test HELD.net] [--per-example]
                                  train as kerno does and write the error of
                                  every cycle
   export-c FILE.net WEIGHTS [--prefix NAME]
@@ -48,9 +49,13 @@ subcommands:
                                  what the network learnt: its weights and
                                  every example's activations
   test FILE.net WEIGHTS          outputs beside targets for held-out examples
-  sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+  sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--csv OUT.csv] [--jobs N]
+        [--rate R|R1,R2,...|A:B:N] [--momentum M|M1,M2,...|A:B:N]
+        [--cycles N] [--stop E]
                                  train from each seed's starting weights and
-                                 tell how many learnt and how fast
+                                 tell how many learnt and how fast; over
+                                 many rates and momenta, a heat map of where
+                                 learning works
 
 "kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
 subcommand. A file name "-" means standard output.
@@ -86,13 +91,25 @@ at kerno's first question to make a run repeatable.
 const char *const curve_help =
     R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
                       [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
+                      [--test HELD.net] [--per-example]
 
 Loads WEIGHTS into the network of FILE.net (which must be of type "train")
 and trains it as kerno does (same engine, same arithmetic, same stop rule),
 without the dialogue. Writes the error of every cycle as CSV (cycle,error)
 and as a line chart in a standalone SVG file, and prints the outcome. The
-errors equal those kerno prints every 100 cycles for the same files.
+errors equal those kerno prints every 100 cycles for the same files. Every
+chart marks the stopping error with a dashed line. A chart thins a curve of
+more cycles than it has room for to each pixel column's lowest and highest
+point; the CSV keeps every cycle.
   several WEIGHTS   one curve each, in one chart, to compare starting points
+  --test HELD.net   also the error on the examples of HELD.net (a "train"
+                    definition of the same layers, held out of training)
+                    with the weights after every cycle: a dashed line and a
+                    "held-out error" column, and its last value in the
+                    outcome
+  --per-example     also each example's error in every cycle (its share of
+                    the cycle's error): a thin line and an "error of example
+                    K" column each
   --log             the error axis on a log scale
   --save OUT.wts    write the trained weights (one WEIGHTS only)
   --seed N          a weights file holding fewer numbers than the network's
@@ -137,18 +154,75 @@ node, the accuracy and a confusion table.
 )";
 
 const char *const sweep_help =
-    R"(usage: kernotool sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
-                      [--cycles N] [--stop E]
+    R"(usage: kernotool sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--csv OUT.csv]
+                      [--jobs N] [--rate R|R1,R2,...|A:B:N]
+                      [--momentum M|M1,M2,...|A:B:N] [--cycles N] [--stop E]
 
 Trains the network of FILE.net (type "train") once for every seed from A to
-B (0 to 65535), each time from the starting weights kerno draws when the low
+B (0 to 65535; --seeds A: that seed alone), each time from the starting weights kerno draws when the low
 16 bits of its clock are that seed, with the same engine and stop rule.
 Reports how many runs learnt, the cycles they took (min, median, max), the
 final errors, a histogram of the cycles and the seeds that did not learn;
---svg writes the histogram as a chart. The runs share N processes (default:
-the machine's cores); the figures do not depend on N. --cycles and --stop
-are as for curve.
+--svg writes the histogram as a chart, --csv a row per seed (seed, cycles to
+learn, final error). The runs share N processes (default: the machine's
+cores); the figures do not depend on N. --cycles and --stop are as for
+curve. On a terminal, a run longer than a second shows its progress on
+standard error.
+  --rate R --momentum M   train every seed at that learning rate (above 0,
+                          at most 16) and momentum (0 up to but not
+                          including 1) instead of kerno's 0.5 and 0.9
+  --rate A:B:N            N rates evenly from A to B (ends included), or a
+  --momentum A:B:N        list R1,R2,...: with more than one rate or
+                          momentum, every seed is trained at every pair, and
+                          the report is a heat map of where learning works:
+                          per pair, how many seeds learnt and the median
+                          cycles of those that did, as text tables, --svg a
+                          heat map (colour: fraction learnt, number: median
+                          cycles) and --csv a row per pair (rate, momentum,
+                          seeds, learnt, fraction learnt, median cycles to
+                          learn). Each pair's figures are those of single
+                          runs at that seed, rate and momentum.
+Values are read as floats (the nearest to what is written) and printed as
+stored.
 )";
+
+// The opening every subcommand shares: its options read, its positional
+// arguments counted (most 0: no upper bound), and wrong usage told with its
+// help. Returns status_ok or the exit status.
+struct subcommand_shape {
+    const char *help;
+    std::vector<std::string> value_options;
+    std::vector<std::string> flag_options;
+    std::size_t least_positional;
+    std::size_t most_positional;
+    const char *count_message;
+};
+
+int open_subcommand(const std::vector<std::string> &given, const subcommand_shape &shape,
+                    arguments &args) {
+    std::string why;
+    if (!parse_arguments(given, shape.value_options, shape.flag_options, args, why)) {
+        return usage_error(why, shape.help);
+    }
+    if (args.positional.size() < shape.least_positional ||
+        (shape.most_positional > 0 && args.positional.size() > shape.most_positional)) {
+        return usage_error(shape.count_message, shape.help);
+    }
+    return status_ok;
+}
+
+// Reads a definition that must carry targets (type word "train"); `why`
+// ends the message when it does not.
+bool load_definition_with_targets(const std::string &path, const char *why, int &status) {
+    if (!load_definition(path, status)) {
+        return false;
+    }
+    if (train != 1) {
+        status = problem(printable(path) + ": the type word is not \"train\", so " + why);
+        return false;
+    }
+    return true;
+}
 
 bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
     long cycles = rule.cycles;
@@ -171,12 +245,10 @@ bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
 
 int run_check(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--weights"}, {}, args, why)) {
-        return usage_error(why, check_help);
-    }
-    if (args.positional.size() != 1) {
-        return usage_error("check takes one definition file", check_help);
+    if (const int status = open_subcommand(
+            given, {check_help, {"--weights"}, {}, 1, 1, "check takes one definition file"}, args);
+        status != status_ok) {
+        return status;
     }
     const std::string path = args.positional[0];
     const std::string shown = printable(path);
@@ -224,16 +296,14 @@ int run_check(const std::vector<std::string> &given) {
 
 int run_weights(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--seed"}, {}, args, why)) {
-        return usage_error(why, weights_help);
+    if (const int status = open_subcommand(
+            given, {weights_help, {"--seed"}, {}, 1, 1, "weights needs one definition file"}, args);
+        status != status_ok) {
+        return status;
     }
     long seed = 0;
     if (!whole_number(args.value("--seed"), 0, 65535, seed)) {
         return usage_error("weights needs --seed N with N from 0 to 65535", weights_help);
-    }
-    if (args.positional.size() != 1) {
-        return usage_error("weights needs one definition file", weights_help);
     }
     int status = status_ok;
     if (!load_definition(args.positional[0], status)) {
@@ -246,14 +316,19 @@ int run_weights(const std::vector<std::string> &given) {
 
 int run_curve(const std::vector<std::string> &given) {
     arguments args;
+    if (const int status =
+            open_subcommand(given,
+                            {curve_help,
+                             {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop", "--test"},
+                             {"--log", "--per-example"},
+                             2,
+                             0,
+                             "curve takes a definition file and a weights file"},
+                            args);
+        status != status_ok) {
+        return status;
+    }
     std::string why;
-    if (!parse_arguments(given, {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop"},
-                         {"--log"}, args, why)) {
-        return usage_error(why, curve_help);
-    }
-    if (args.positional.size() < 2) {
-        return usage_error("curve takes a definition file and a weights file", curve_help);
-    }
     const std::string definition = args.positional[0];
     const std::vector<std::string> starts(args.positional.begin() + 1, args.positional.end());
     chart about{definition, kernos_stop_rule(), args.has("--log")};
@@ -268,13 +343,53 @@ int run_curve(const std::vector<std::string> &given) {
         return usage_error("--save needs exactly one weights file", curve_help);
     }
     int status = status_ok;
-    if (!load_definition(definition, status)) {
+    // The held-out examples are read first and kept aside; the training
+    // definition then fills the state.
+    static example_set held;
+    const std::string held_name = args.value("--test");
+    int held_layers[6] = {};
+    if (!held_name.empty()) {
+        if (!load_definition_with_targets(held_name, "its patterns carry no targets", status)) {
+            return status;
+        }
+        keep_examples(held);
+        held.name = held_name;
+        const int layers[6] = {first_node_in_input, last_node_in_input,   first_node_in_hidden,
+                               last_node_in_hidden, first_node_in_output, last_node_in_output};
+        std::copy(std::begin(layers), std::end(layers), held_layers);
+        about.held_out = held_name;
+    }
+    if (!load_definition_with_targets(definition, "there is nothing to train", status)) {
         return status;
     }
-    if (train != 1) {
-        return problem(printable(definition) +
-                       ": the type word is not \"train\", so there is nothing to train");
+    const int layers[6] = {first_node_in_input, last_node_in_input,   first_node_in_hidden,
+                           last_node_in_hidden, first_node_in_output, last_node_in_output};
+    if (!held_name.empty() && !std::equal(std::begin(layers), std::end(layers), held_layers)) {
+        return problem(printable(held_name) + " has other layers than " + printable(definition) +
+                       ": its examples cannot be run on this network");
     }
+    // After each cycle, the held-out error with the weights it left; before
+    // each, every example's error from the activations the cycle learns from
+    // (a forward pass of the engine's, the same the cycle makes).
+    struct watch : cycle_watch {
+        curve *run = nullptr;
+        bool per_example = false;
+        void before_cycle() override {
+            if (per_example) {
+                forward_pass_all_examples();
+                for (int example = 1; example <= num_of_train_egs; ++example) {
+                    run->per_example[static_cast<std::size_t>(example - 1)].push_back(
+                        example_error(example));
+                }
+            }
+        }
+        void after_cycle() override {
+            if (!held.name.empty()) {
+                run->held_out.push_back(error_on(held));
+            }
+        }
+    } watching;
+    watching.per_example = args.has("--per-example");
     std::vector<curve> curves;
     std::string outcomes;
     for (const std::string &start : starts) {
@@ -294,8 +409,12 @@ int run_curve(const std::vector<std::string> &given) {
                       ? " (starting values drawn from seed " + std::to_string(seed) + ")"
                       : ""));
         }
-        curve run{start, {}, 0};
-        run.completed_at = train_with(about.rule, &run.errors);
+        curve run{start, {}, 0, {}, {}};
+        if (watching.per_example) {
+            run.per_example.resize(static_cast<std::size_t>(std::max(0, num_of_train_egs)));
+        }
+        watching.run = &run;
+        run.completed_at = train_with(about.rule, &run.errors, &watching);
         curves.push_back(run);
         if (starts.size() > 1) {
             outcomes += printable(start) + ": ";
@@ -309,6 +428,10 @@ int run_curve(const std::vector<std::string> &given) {
             outcomes += "Training stopped at " + std::to_string(about.rule.cycles) +
                         " learning cycles.\nTraining set NOT learnt.\nLast error = " +
                         format("%f", static_cast<double>(error)) + ".\n";
+        }
+        if (!run.held_out.empty()) {
+            outcomes += "Held-out error after the last cycle (" + printable(held_name) +
+                        ") = " + format("%f", static_cast<double>(run.held_out.back())) + ".\n";
         }
     }
     const std::string differences = differences_from_kerno(about.rule);
@@ -326,15 +449,9 @@ int run_curve(const std::vector<std::string> &given) {
         !write_output(args.value("--svg"), curve_svg(curves, about))) {
         return status_problem;
     }
-    // With a chart or table on standard output, the outcome goes to standard
-    // error so as not to spoil it.
-    const bool output_taken =
-        args.value("--csv") == "-" || args.value("--svg") == "-" || args.value("--save") == "-";
-    if (output_taken) {
-        std::fputs(outcomes.c_str(), stderr);
-        return status_ok;
-    }
-    return write_output("-", outcomes) ? status_ok : status_problem;
+    return write_report(outcomes, goes_to_standard_output(args.value("--csv")) ||
+                                      goes_to_standard_output(args.value("--svg")) ||
+                                      goes_to_standard_output(args.value("--save")));
 }
 
 // Definition and exactly fitting weights, every example run forward.
@@ -348,12 +465,12 @@ bool load_and_run(const std::string &definition, const std::string &weights, int
 
 int run_show(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--svg"}, {}, args, why)) {
-        return usage_error(why, show_help);
-    }
-    if (args.positional.size() != 2) {
-        return usage_error("show takes a definition file and a weights file", show_help);
+    if (const int status = open_subcommand(
+            given,
+            {show_help, {"--svg"}, {}, 2, 2, "show takes a definition file and a weights file"},
+            args);
+        status != status_ok) {
+        return status;
     }
     int status = status_ok;
     if (!load_and_run(args.positional[0], args.positional[1], status)) {
@@ -363,20 +480,17 @@ int run_show(const std::vector<std::string> &given) {
         !write_output(args.value("--svg"), show_svg(args.positional[0]))) {
         return status_problem;
     }
-    if (args.value("--svg") == "-") {
-        return status_ok;
-    }
-    return write_output("-", show_text(printable(args.positional[0]))) ? status_ok : status_problem;
+    return write_report(show_text(printable(args.positional[0])),
+                        goes_to_standard_output(args.value("--svg")));
 }
 
 int run_test(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {}, {}, args, why)) {
-        return usage_error(why, test_help);
-    }
-    if (args.positional.size() != 2) {
-        return usage_error("test takes a definition file and a weights file", test_help);
+    if (const int status = open_subcommand(
+            given, {test_help, {}, {}, 2, 2, "test takes a definition file and a weights file"},
+            args);
+        status != status_ok) {
+        return status;
     }
     int status = status_ok;
     if (!load_and_run(args.positional[0], args.positional[1], status)) {
@@ -392,20 +506,29 @@ int run_test(const std::vector<std::string> &given) {
 
 int run_sweep(const std::vector<std::string> &given) {
     arguments args;
+    if (const int status = open_subcommand(
+            given,
+            {sweep_help,
+             {"--seeds", "--svg", "--csv", "--jobs", "--cycles", "--stop", "--rate", "--momentum"},
+             {},
+             1,
+             1,
+             "sweep takes one definition file"},
+            args);
+        status != status_ok) {
+        return status;
+    }
     std::string why;
-    if (!parse_arguments(given, {"--seeds", "--svg", "--jobs", "--cycles", "--stop"}, {}, args,
-                         why)) {
-        return usage_error(why, sweep_help);
-    }
-    if (args.positional.size() != 1) {
-        return usage_error("sweep takes one definition file", sweep_help);
-    }
     const std::string seeds = args.value("--seeds");
     const std::size_t dash = seeds.find('-');
     long first = 0, last = 0;
-    if (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
-        !whole_number(seeds.substr(dash + 1), first, 65535, last)) {
-        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535", sweep_help);
+    const bool one_seed = dash == std::string::npos && whole_number(seeds, 0, 65535, first);
+    last = first;
+    if (!one_seed &&
+        (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
+         !whole_number(seeds.substr(dash + 1), first, 65535, last))) {
+        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535, or one seed",
+                           sweep_help);
     }
     long jobs = worker_processes_available();
     if (!whole_number(args.value("--jobs", std::to_string(jobs)), 1, 256, jobs)) {
@@ -415,41 +538,76 @@ int run_sweep(const std::vector<std::string> &given) {
     if (!parse_stop_rule(args, rule, why)) {
         return usage_error(why, sweep_help);
     }
+    sweep_plan plan;
+    plan.first_seed = static_cast<int>(first);
+    plan.last_seed = static_cast<int>(last);
+    plan.rates = {learn_rate};
+    plan.momenta = {momentum};
+    plan.rule = rule;
+    // Many rates or momenta make a heat map; one of each, a seed sweep at
+    // those values.
+    if (args.values.count("--rate") != 0 &&
+        (!parameter_values(args.value("--rate"), plan.rates) ||
+         !std::all_of(plan.rates.begin(), plan.rates.end(), [](float rate) {
+             return learning_parameters_admitted(rate, program_momentum);
+         }))) {
+        return usage_error("--rate takes a rate, a list R1,R2,... or A:B:N (N values from A to "
+                           "B), each above 0 and at most 16, at most 200 of them",
+                           sweep_help);
+    }
+    if (args.values.count("--momentum") != 0 &&
+        (!parameter_values(args.value("--momentum"), plan.momenta) ||
+         !std::all_of(plan.momenta.begin(), plan.momenta.end(), [](float value) {
+             return learning_parameters_admitted(program_learn_rate, value);
+         }))) {
+        return usage_error("--momentum takes a value, a list M1,M2,... or A:B:N (N values from "
+                           "A to B), each from 0 up to but not including 1, at most 200 of them",
+                           sweep_help);
+    }
+    if (static_cast<long long>(plan.cells()) * plan.seeds() > 10000000) {
+        return usage_error("sweep makes at most 10000000 runs (cells times seeds)", sweep_help);
+    }
     const std::string definition = args.positional[0];
     int status = status_ok;
-    if (!load_definition(definition, status)) {
+    if (!load_definition_with_targets(definition, "there is nothing to train", status)) {
         return status;
     }
-    if (train != 1) {
-        return problem(printable(definition) +
-                       ": the type word is not \"train\", so there is nothing to train");
+    if (!plan.is_grid()) { // the run's one rate and momentum, told as not kerno's
+        learn_rate = plan.rates[0];
+        momentum = plan.momenta[0];
     }
     std::fflush(nullptr); // nothing buffered may be written twice by the workers
     std::vector<seed_run> runs;
-    if (!sweep_seeds(static_cast<int>(first), static_cast<int>(last), static_cast<int>(jobs), rule,
-                     runs)) {
+    if (!sweep_runs(plan, static_cast<int>(jobs), terminal_progress(plan.cells() * plan.seeds()),
+                    runs)) {
         return problem("a worker process failed; no figures");
     }
-    if (args.values.count("--svg") != 0 &&
-        !write_output(args.value("--svg"), sweep_svg(runs, definition, rule))) {
+    const std::string svg = args.value("--svg"), csv = args.value("--csv");
+    if (!svg.empty() && !write_output(svg, plan.is_grid() ? grid_svg(runs, definition, plan)
+                                                          : sweep_svg(runs, definition, plan))) {
         return status_problem;
     }
-    const std::string summary = sweep_summary(runs, printable(definition), rule);
-    if (args.value("--svg") == "-") {
-        std::fputs(summary.c_str(), stderr);
-        return status_ok;
+    if (!csv.empty() &&
+        !write_output(csv, plan.is_grid() ? grid_csv(runs, plan) : seeds_csv(runs, plan))) {
+        return status_problem;
     }
-    return write_output("-", summary) ? status_ok : status_problem;
+    const std::string summary = plan.is_grid() ? grid_summary(runs, printable(definition), plan)
+                                               : sweep_summary(runs, printable(definition), plan);
+    return write_report(summary, goes_to_standard_output(svg) || goes_to_standard_output(csv));
 }
 
 int run_export(const std::vector<std::string> &given) {
     arguments args;
-    std::string why;
-    if (!parse_arguments(given, {"--prefix"}, {}, args, why)) {
-        return usage_error(why, export_help);
-    }
-    if (args.positional.size() != 2) {
-        return usage_error("export-c takes a definition file and a weights file", export_help);
+    if (const int status = open_subcommand(given,
+                                           {export_help,
+                                            {"--prefix"},
+                                            {},
+                                            2,
+                                            2,
+                                            "export-c takes a definition file and a weights file"},
+                                           args);
+        status != status_ok) {
+        return status;
     }
     const std::string prefix = args.value("--prefix", "kerno");
     const bool identifier = !prefix.empty() && prefix.size() <= 32 &&
@@ -504,14 +662,19 @@ int main(int argc, char **argv) {
             return write_output("-", main_help) ? status_ok : status_problem;
         }
         const subcommand *asked = find_subcommand(arguments[0]);
-        if (asked == nullptr || arguments.size() > 1) {
+        if (asked == nullptr) {
             return usage_error("no help on \"" + printable(arguments[0]) + "\"", main_help);
+        }
+        if (arguments.size() > 1) {
+            return usage_error("help takes one subcommand, and \"" + printable(arguments[1]) +
+                                   "\" is one word too many",
+                               main_help);
         }
         return write_output("-", asked->help) ? status_ok : status_problem;
     }
     if (command == "--version") {
         return write_output("-", "kernotool (The Kerno) " KERNO_VERSION "\n") ? status_ok
-                                                                                : status_problem;
+                                                                              : status_problem;
     }
     const subcommand *chosen = find_subcommand(command);
     if (chosen == nullptr) {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "curve.h"
 #include "engine/network_state.h"
+#include "svg.h"
 
 namespace kerno::tool {
 
@@ -68,10 +68,6 @@ std::vector<column_group> activation_groups() {
         groups.push_back({"target", first_node_in_output, last_node_in_output, t});
     }
     return groups;
-}
-
-std::string attribute(double value) {
-    return cell("%.1f", value);
 }
 
 } // namespace
@@ -147,39 +143,37 @@ std::string show_svg(const std::string &definition) {
     const double grid_height = grid_cell * std::max(0, num_of_train_egs);
     const double height = grid_top + grid_height + 50;
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"" + attribute(height) +
-           "\" viewBox=\"0 0 800 " + attribute(height) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    svg += "<rect width=\"800\" height=\"" + attribute(height) + "\" fill=\"white\"/>\n";
-    svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Inside " +
-           xml_text(definition) + "</text>\n";
-    svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\">weights, a row per node below and a "
-           "column per node above: square area for magnitude, white positive, black "
-           "negative</text>\n";
+    svg::document picture(800, height, 12);
+    picture.add(svg::text(400, 28, 0)
+                    .set("text-anchor", "middle")
+                    .set("font-size", 17)
+                    .holding("Inside " + definition));
+    picture.add(svg::text(400, 50, 0)
+                    .set("text-anchor", "middle")
+                    .holding("weights, a row per node below and a column per node above: square "
+                             "area for magnitude, white positive, black negative"));
 
     // One scale for both blocks, so that their squares compare.
     const double largest = std::max(largest_magnitude(blocks[0]), largest_magnitude(blocks[1]));
     double x = margin + 40;
     for (const block &b : blocks) {
         const int block_columns = nodes_in(b.first_to, b.last_to);
-        svg += "<g class=\"hinton\" data-block=\"" + std::string(b.name) + "\">\n";
-        svg += "<text x=\"" + attribute(x) + "\" y=\"" + attribute(hinton_top - 36) + "\">" +
-               b.name + "</text>\n";
-        svg += "<rect x=\"" + attribute(x) + "\" y=\"" + attribute(hinton_top) + "\" width=\"" +
-               attribute(hinton_cell * block_columns) + "\" height=\"" +
-               attribute(hinton_cell * nodes_in(b.first_from, b.last_from)) +
-               "\" fill=\"#909090\"/>\n";
+        picture.open(svg::element("g").set("class", "hinton").set("data-block", b.name));
+        picture.add(svg::text(x, hinton_top - 36).holding(b.name));
+        picture.add(svg::rect(x, hinton_top, hinton_cell * block_columns,
+                              hinton_cell * nodes_in(b.first_from, b.last_from))
+                        .set("fill", "#909090")
+                        .empty());
         for (int to = b.first_to; to <= b.last_to; ++to) {
-            svg += "<text x=\"" + attribute(x + hinton_cell * (to - b.first_to + 0.5)) + "\" y=\"" +
-                   attribute(hinton_top - 8) + "\" text-anchor=\"middle\">" + std::to_string(to) +
-                   "</text>\n";
+            picture.add(svg::text(x + hinton_cell * (to - b.first_to + 0.5), hinton_top - 8)
+                            .set("text-anchor", "middle")
+                            .holding(std::to_string(to)));
         }
         for (int from = b.first_from; from <= b.last_from; ++from) {
             const double row_y = hinton_top + hinton_cell * (from - b.first_from);
-            svg += "<text x=\"" + attribute(x - 6) + "\" y=\"" +
-                   attribute(row_y + hinton_cell / 2 + 4) + "\" text-anchor=\"end\">" +
-                   std::to_string(from) + "</text>\n";
+            picture.add(svg::text(x - 6, row_y + hinton_cell / 2 + 4)
+                            .set("text-anchor", "end")
+                            .holding(std::to_string(from)));
             for (int to = b.first_to; to <= b.last_to; ++to) {
                 const double weight = static_cast<double>(w[from][to]);
                 const double fraction =
@@ -187,56 +181,53 @@ std::string show_svg(const std::string &definition) {
                 const double side = hinton_cell * 0.92 * std::sqrt(fraction);
                 const double centre_x = x + hinton_cell * (to - b.first_to + 0.5);
                 const double centre_y = row_y + hinton_cell / 2;
-                svg += "<rect x=\"" + cell("%.2f", centre_x - side / 2) + "\" y=\"" +
-                       cell("%.2f", centre_y - side / 2) + "\" width=\"" + cell("%.2f", side) +
-                       "\" height=\"" + cell("%.2f", side) + "\" fill=\"" +
-                       (weight >= 0 ? "white" : "black") + "\"><title>w[" + std::to_string(from) +
-                       "][" + std::to_string(to) + "] = " + cell("%f", weight) +
-                       "</title></rect>\n";
+                picture.add(svg::rect(centre_x - side / 2, centre_y - side / 2, side, side, 2)
+                                .set("fill", weight >= 0 ? "white" : "black")
+                                .titled("w[" + std::to_string(from) + "][" + std::to_string(to) +
+                                        "] = " + cell("%f", weight)));
             }
         }
-        svg += "</g>\n";
+        picture.close();
         x += hinton_cell * block_columns + 80;
     }
 
-    svg += "<text x=\"" + attribute(margin) + "\" y=\"" + attribute(grid_top - 40) +
-           "\">activations for every example (white 0, black 1)" +
-           (train == 1 ? ", targets beside the outputs" : "") + "</text>\n";
+    picture.add(svg::text(margin, grid_top - 40)
+                    .holding(std::string("activations for every example (white 0, black 1)") +
+                             (train == 1 ? ", targets beside the outputs" : "")));
     x = margin + 60;
     for (const column_group &group : groups) {
-        svg += "<g class=\"activations\" data-layer=\"" + std::string(group.name) + "\">\n";
-        svg += "<text x=\"" + attribute(x) + "\" y=\"" + attribute(grid_top - 20) + "\">" +
-               group.name + "</text>\n";
+        picture.open(svg::element("g").set("class", "activations").set("data-layer", group.name));
+        picture.add(svg::text(x, grid_top - 20).holding(group.name));
         for (int node = group.first; node <= group.last; ++node) {
             const double cell_x = x + grid_cell * (node - group.first);
-            svg += "<text x=\"" + attribute(cell_x + grid_cell / 2) + "\" y=\"" +
-                   attribute(grid_top - 4) + "\" text-anchor=\"middle\" font-size=\"10\">" +
-                   std::to_string(node) + "</text>\n";
+            picture.add(svg::text(cell_x + grid_cell / 2, grid_top - 4)
+                            .set("text-anchor", "middle")
+                            .set("font-size", 10)
+                            .holding(std::to_string(node)));
             for (int example = 1; example <= num_of_train_egs; ++example) {
                 const double value = static_cast<double>(group.values[example][node]);
-                const double level = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5;
-                const int shade = static_cast<int>(std::lround(255 * (1 - level)));
                 const double cell_y = grid_top + grid_cell * (example - 1);
-                svg += "<rect x=\"" + attribute(cell_x) + "\" y=\"" + attribute(cell_y) +
-                       "\" width=\"" + attribute(grid_cell) + "\" height=\"" +
-                       attribute(grid_cell) + "\" fill=\"rgb(" + std::to_string(shade) + "," +
-                       std::to_string(shade) + "," + std::to_string(shade) +
-                       ")\" stroke=\"#c0c0c0\"><title>example " + std::to_string(example) + ", " +
-                       group.name + " " + std::to_string(node) + " = " + cell("%f", value) +
-                       "</title></rect>\n";
+                picture.add(svg::rect(cell_x, cell_y, grid_cell, grid_cell)
+                                .set("fill", svg::grey(1 - value))
+                                .set("stroke", "#c0c0c0")
+                                .titled("example " + std::to_string(example) + ", " + group.name +
+                                        " " + std::to_string(node) + " = " + cell("%f", value)));
             }
         }
-        svg += "</g>\n";
+        picture.close();
         x += grid_cell * nodes_in(group.first, group.last) + gap;
     }
-    svg += "<text x=\"" + attribute(margin + 52) + "\" y=\"" + attribute(grid_top - 4) +
-           "\" text-anchor=\"end\" font-size=\"10\">example</text>\n";
+    picture.add(svg::text(margin + 52, grid_top - 4)
+                    .set("text-anchor", "end")
+                    .set("font-size", 10)
+                    .holding("example"));
     for (int example = 1; example <= num_of_train_egs; ++example) {
-        svg += "<text x=\"" + attribute(margin + 52) + "\" y=\"" +
-               attribute(grid_top + grid_cell * (example - 0.5) + 4) +
-               "\" text-anchor=\"end\" font-size=\"10\">" + std::to_string(example) + "</text>\n";
+        picture.add(svg::text(margin + 52, grid_top + grid_cell * (example - 0.5) + 4)
+                        .set("text-anchor", "end")
+                        .set("font-size", 10)
+                        .holding(std::to_string(example)));
     }
-    return svg + "</svg>\n";
+    return picture.finish();
 }
 
 } // namespace kerno::tool

@@ -1,48 +1,17 @@
-// The seed sweep. Each worker is a forked copy of the tool with the
-// definition already read; it trains its share of the seeds and writes
-// fixed-size records to a pipe, which the parent gathers by seed. Windows has
-// no fork: there the tool trains the seeds one after another itself.
+// The seed sweep's summary and histogram (the runs themselves are in
+// sweep_runs.cpp).
 #include "sweep.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
+#include <cstdio>
 
-#include "engine/generator.h"
-#include "engine/network_state.h"
-#include "platform/platform.h"
-#include "engine/starting_weights.h"
+#include "csv.h"
+#include "svg.h"
 
 namespace kerno::tool {
 
 namespace {
-
-seed_run train_from_seed(int seed, const stop_rule &rule) {
-    std::memset(old_weight_diff, 0, sizeof old_weight_diff);
-    seed_generator(static_cast<unsigned>(seed));
-    draw_initial_weights();
-    const int completed_at = train_with(rule, nullptr);
-    return seed_run{seed, completed_at, error};
-}
-
-#ifndef _WIN32
-bool write_all(int descriptor, const void *data, std::size_t size) {
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, bytes, size);
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-#endif
 
 // The middle value; for an even count the mean of the two middle ones.
 double median(std::vector<double> values) {
@@ -94,96 +63,22 @@ bins cycle_bins(const std::vector<seed_run> &runs) {
     return result;
 }
 
+// "seeds 1 to 100", or "seed 5" for one.
+std::string seeds_named(const std::vector<seed_run> &runs) {
+    return runs.size() == 1 ? "seed " + std::to_string(runs.front().seed)
+                            : "seeds " + std::to_string(runs.front().seed) + " to " +
+                                  std::to_string(runs.back().seed);
+}
+
 std::string number(const char *pattern, double value) {
     return format(pattern, value);
 }
 
 } // namespace
 
-#ifdef _WIN32
-int worker_processes_available() {
-    return 1;
-}
-
-bool sweep_seeds(int first, int last, int /*jobs*/, const stop_rule &rule,
-                 std::vector<seed_run> &runs) {
-    runs.clear();
-    for (int seed = first; seed <= last; ++seed) {
-        runs.push_back(train_from_seed(seed, rule));
-    }
-    return true;
-}
-#else
-int worker_processes_available() {
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
-bool sweep_seeds(int first, int last, int jobs, const stop_rule &rule,
-                 std::vector<seed_run> &runs) {
-    const int seeds = last - first + 1;
-    jobs = std::max(1, std::min(jobs, seeds));
-    std::vector<int> pipes;
-    std::vector<pid_t> workers;
-    bool started = true;
-    for (int job = 0; job < jobs && started; ++job) {
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            started = false;
-            break;
-        }
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(ends[0]);
-            ::close(ends[1]);
-            started = false;
-            break;
-        }
-        if (pid == 0) { // the worker: its share of the seeds, then out
-            ::close(ends[0]);
-            bool sent = true;
-            for (int seed = first + job; seed <= last && sent; seed += jobs) {
-                const seed_run run = train_from_seed(seed, rule);
-                sent = write_all(ends[1], &run, sizeof run);
-            }
-            ::_exit(sent ? 0 : 1);
-        }
-        ::close(ends[1]);
-        pipes.push_back(ends[0]);
-        workers.push_back(pid);
-    }
-    runs.clear();
-    for (int descriptor : pipes) {
-        seed_run run{};
-        std::size_t got = 0;
-        for (;;) {
-            const ssize_t n =
-                ::read(descriptor, reinterpret_cast<char *>(&run) + got, sizeof run - got);
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-            if (got == sizeof run) {
-                runs.push_back(run);
-                got = 0;
-            }
-        }
-        ::close(descriptor);
-    }
-    bool all_well = started;
-    for (pid_t pid : workers) {
-        int status = 0;
-        all_well = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0 && all_well;
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const seed_run &a, const seed_run &b) { return a.seed < b.seed; });
-    return all_well && static_cast<int>(runs.size()) == seeds;
-}
-#endif
-
 std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &definition,
-                          const stop_rule &rule) {
+                          const sweep_plan &plan) {
+    const stop_rule &rule = plan.rule;
     std::vector<double> cycles, errors;
     std::string not_learnt;
     for (const seed_run &run : runs) {
@@ -195,9 +90,8 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
             not_learnt += std::to_string(run.seed);
         }
     }
-    std::string text = definition + ": seeds " + std::to_string(runs.front().seed) + " to " +
-                       std::to_string(runs.back().seed) + ", " + std::to_string(runs.size()) +
-                       " runs\n";
+    std::string text = definition + ": " + seeds_named(runs) + ", " + std::to_string(runs.size()) +
+                       (runs.size() == 1 ? " run\n" : " runs\n");
     const std::string differences = differences_from_kerno(rule);
     if (!differences.empty()) {
         text += "not kerno's run: " + differences + "\n";
@@ -231,8 +125,24 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
     return text;
 }
 
+std::string seeds_csv(const std::vector<seed_run> &runs, const sweep_plan &plan) {
+    std::string csv;
+    const std::string differences = differences_from_kerno(plan.rule);
+    if (!differences.empty()) {
+        csv += "# not kerno's run: " + differences + "\n";
+    }
+    csv += csv_row({"seed", "cycles to learn", "final error"});
+    for (const seed_run &run : runs) {
+        csv += csv_row({std::to_string(run.seed),
+                        run.completed_at > 0 ? std::to_string(run.completed_at) : "",
+                        number("%.9g", static_cast<double>(run.final_error))});
+    }
+    return csv;
+}
+
 std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &definition,
-                      const stop_rule &rule) {
+                      const sweep_plan &plan) {
+    const stop_rule &rule = plan.rule;
     const bins histogram = cycle_bins(runs);
     const auto failed = static_cast<int>(std::count_if(
         runs.begin(), runs.end(), [](const seed_run &run) { return run.completed_at == 0; }));
@@ -249,39 +159,38 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
     const double slot = plot_width / std::max(1.0, slots);
     auto y_of = [&](double count) { return top + plot_height * (1.0 - count / y_top); };
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"480\" "
-                      "viewBox=\"0 0 800 480\" font-family=\"sans-serif\" font-size=\"13\">\n"
-                      "<rect width=\"800\" height=\"480\" fill=\"white\"/>\n";
-    svg += "<text x=\"400\" y=\"28\" text-anchor=\"middle\" font-size=\"17\">Cycles to learn " +
-           xml_text(definition) + ", seeds " + std::to_string(runs.front().seed) + " to " +
-           std::to_string(runs.back().seed) + ": " +
-           std::to_string(static_cast<int>(runs.size()) - failed) + " of " +
-           std::to_string(runs.size()) + " learnt</text>\n";
+    svg::document picture(800, 480, 13);
+    picture.add(svg::text(400, 28, 0)
+                    .set("text-anchor", "middle")
+                    .set("font-size", 17)
+                    .holding("Cycles to learn " + definition + ", " + seeds_named(runs) + ": " +
+                             std::to_string(static_cast<int>(runs.size()) - failed) + " of " +
+                             std::to_string(runs.size()) + " learnt"));
     const std::string differences = differences_from_kerno(rule);
     if (!differences.empty()) {
-        svg += "<text x=\"400\" y=\"50\" text-anchor=\"middle\" fill=\"#a00000\">not kerno's "
-               "run: " +
-               xml_text(differences) + "</text>\n";
+        picture.add(svg::text(400, 50, 0)
+                        .set("text-anchor", "middle")
+                        .set("fill", "#a00000")
+                        .holding("not kerno's run: " + differences));
     }
     for (int count = 0; count <= y_top; count += y_step) {
-        const std::string y = number("%.1f", y_of(count));
-        svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + y + "\" x2=\"" +
-               number("%.1f", left + plot_width) + "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
-        svg += "<text x=\"" + number("%.1f", left - 8) + "\" y=\"" +
-               number("%.1f", y_of(count) + 4) + "\" text-anchor=\"end\">" + std::to_string(count) +
-               "</text>\n";
+        picture.add(svg::line(left, y_of(count), left + plot_width, y_of(count))
+                        .set("stroke", "#e0e0e0")
+                        .empty());
+        picture.add(svg::text(left - 8, y_of(count) + 4)
+                        .set("text-anchor", "end")
+                        .holding(std::to_string(count)));
     }
     auto bar = [&](double x, int count, const char *colour, const std::string &label,
                    const std::string &what) {
         const double y = y_of(count);
-        svg += "<rect x=\"" + number("%.1f", x + slot * 0.1) + "\" y=\"" + number("%.1f", y) +
-               "\" width=\"" + number("%.1f", slot * 0.8) + "\" height=\"" +
-               number("%.1f", top + plot_height - y) + "\" fill=\"" + colour + "\"><title>" + what +
-               ": " + std::to_string(count) + " runs</title></rect>\n";
-        svg += "<text x=\"" + number("%.1f", x + slot / 2) + "\" y=\"" +
-               number("%.1f", top + plot_height + 18) + "\" text-anchor=\"middle\">" + label +
-               "</text>\n";
+        picture.add(
+            svg::rect(x + slot * 0.1, y, slot * 0.8, top + plot_height - y)
+                .set("fill", colour)
+                .titled(what + ": " + std::to_string(count) + (count == 1 ? " run" : " runs")));
+        picture.add(svg::text(x + slot / 2, top + plot_height + 18)
+                        .set("text-anchor", "middle")
+                        .holding(label));
     };
     for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
         const int from = histogram.low + static_cast<int>(k) * histogram.width;
@@ -298,16 +207,23 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
         bar(left + slot * (slots - 1), failed, "#c00000", "not learnt",
             "not learnt in " + std::to_string(rule.cycles) + " cycles");
     }
-    svg += "<line x1=\"" + number("%.1f", left) + "\" y1=\"" + number("%.1f", top + plot_height) +
-           "\" x2=\"" + number("%.1f", left + plot_width) + "\" y2=\"" +
-           number("%.1f", top + plot_height) + "\" stroke=\"black\"/>\n";
-    svg += "<text x=\"" + number("%.1f", left + plot_width / 2) +
-           "\" y=\"460\" text-anchor=\"middle\">cycles to learn (bins of " +
-           std::to_string(histogram.width) + ", labelled by their first cycle)</text>\n";
-    const std::string middle = number("%.1f", top + plot_height / 2);
-    svg += "<text x=\"20\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " +
-           middle + ")\">runs (seeds)</text>\n";
-    return svg + "</svg>\n";
+    picture.add(svg::line(left, top + plot_height, left + plot_width, top + plot_height)
+                    .set("stroke", "black")
+                    .empty());
+    picture.add(svg::element("text")
+                    .set("x", left + plot_width / 2, 1)
+                    .set("y", 460)
+                    .set("text-anchor", "middle")
+                    .holding("cycles to learn (bins of " + std::to_string(histogram.width) +
+                             ", labelled by their first cycle)"));
+    const std::string middle = svg::number(top + plot_height / 2, 1);
+    picture.add(svg::element("text")
+                    .set("x", 20)
+                    .set("y", top + plot_height / 2, 1)
+                    .set("text-anchor", "middle")
+                    .set("transform", "rotate(-90 20 " + middle + ")")
+                    .holding("runs (seeds)"));
+    return picture.finish();
 }
 
 } // namespace kerno::tool

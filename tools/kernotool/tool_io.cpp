@@ -10,6 +10,7 @@
 #include "engine/network_state.h"
 #include "platform/platform.h"
 #include "text/text_mode.h"
+#include "text/weights_file.h"
 #include "weights_check.h"
 
 namespace kerno::tool {
@@ -55,6 +56,12 @@ bool parse_arguments(const std::vector<std::string> &given,
         if (listed(value_options, name)) {
             if (equals != std::string::npos) {
                 parsed.values[name] = argument.substr(equals + 1);
+            } else if (k + 1 < given.size() && given[k + 1].rfind("--", 0) == 0) {
+                // "--csv --log" is a forgotten value, not a file named "--log".
+                why = name + " needs a value, and \"" + given[k + 1] +
+                      "\" is an option (for a file of that name write " + name + "=" +
+                      given[k + 1] + ")";
+                return false;
             } else if (k + 1 < given.size()) {
                 parsed.values[name] = given[++k];
             } else {
@@ -139,21 +146,26 @@ bool write_output(const std::string &path, const std::string &contents) {
     return false;
 }
 
+bool goes_to_standard_output(const std::string &path) {
+    return path == "-" || (!path.empty() && platform::is_standard_output(path.c_str()));
+}
+
+int write_report(const std::string &report, bool output_taken) {
+    if (output_taken) {
+        std::fputs(report.c_str(), stderr);
+        return status_ok;
+    }
+    return write_output("-", report) ? status_ok : status_problem;
+}
+
 std::string weights_text() {
     std::string text;
-    auto block = [&text](int first_from, int last_from, int first_to, int last_to) {
-        for (int from = first_from; from <= last_from; ++from) {
-            for (int to = first_to; to <= last_to; ++to) {
-                char value[64]; // "%f " of any float fits
-                std::snprintf(value, sizeof value, "%f ", static_cast<double>(w[from][to]));
-                text += value;
-            }
-        }
-    };
-    block(first_node_in_input, last_node_in_input, first_node_in_hidden, last_node_in_hidden);
-    text += "\n\n";
-    block(first_node_in_hidden, last_node_in_hidden, first_node_in_output, last_node_in_output);
-    return text + "\n";
+    write_weights_text(
+        [](void *context, const char *piece, std::size_t length) {
+            static_cast<std::string *>(context)->append(piece, length);
+        },
+        &text);
+    return text;
 }
 
 } // namespace kerno::tool

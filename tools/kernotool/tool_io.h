@@ -20,7 +20,9 @@ void note(const std::string &message);
 
 // Options that take a value ("--csv FILE" or "--csv=FILE") and options that
 // are flags; anything else is positional ("-" included). Returns false and
-// says why in `why` for an unknown option or a value that is missing.
+// says why in `why` for an unknown option or a value that is missing; a word
+// starting with "--" is never taken as the value of the option before it
+// (only "--csv=--log" names such a file).
 struct arguments {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
@@ -46,8 +48,16 @@ bool load_exact_weights(const std::string &path, int &status);
 // regular file is replaced whole or not at all. A failed write is a message on
 // standard error, and false.
 bool write_output(const std::string &path, const std::string &contents);
+// Whether an output named `path` lands on standard output: "-", or a name of
+// the same file (/dev/stdout, /dev/fd/1, the file it is redirected to). A
+// subcommand whose chart or table goes there sends its report to standard
+// error instead, so as not to spoil it.
+bool goes_to_standard_output(const std::string &path);
+// The report: on standard output, or on standard error when `output_taken`.
+int write_report(const std::string &report, bool output_taken);
 
-// The weights file as kerno writes it ("%f " values; line ends are the writer's).
+// The weights file as kerno writes it, by kerno's own writer ("%f " values;
+// line ends are the writer's).
 std::string weights_text();
 
 } // namespace kerno::tool

@@ -4,11 +4,12 @@
 #include "weights_check.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "definition_check.h"
-#include "text/formatted_input.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
+#include "text/formatted_input.h"
 
 namespace kerno::tool {
 
@@ -53,6 +54,41 @@ weight_place place_of(long long k) {
     k -= first_block;
     return {false, first_node_in_hidden + static_cast<int>(k / outputs),
             first_node_in_output + static_cast<int>(k % outputs)};
+}
+
+// The tool reads no further than the last weight and a bounded look past it:
+// a file of endless bytes (/dev/zero) has no end to find.
+constexpr int look_ahead_bytes = 4096;
+constexpr std::size_t quoted_word_bytes = 24;
+
+// Skips white space, at most `limit` bytes of it; true when a field starts.
+bool field_follows(text_input &in, int limit) {
+    for (int k = 0; k < limit; ++k) {
+        const int c = read_character(in);
+        if (c == platform::end_of_stream) {
+            return false;
+        }
+        if (!is_white_space(c)) {
+            in.pushed_back = c; // given back, as the reader's own look-ahead
+            --in.offset;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The field that starts here, at most `limit` bytes of it (a word of
+// endless bytes is quoted by its start).
+std::string bounded_word(text_input &in, std::size_t limit) {
+    std::string word;
+    while (word.size() < limit) {
+        const int c = read_character(in);
+        if (c == platform::end_of_stream || is_white_space(c)) {
+            break;
+        }
+        word.push_back(static_cast<char>(c));
+    }
+    return word;
 }
 
 } // namespace
@@ -105,14 +141,14 @@ weights_report inspect_weights(const std::string &path, bool load) {
     }
     if (report.stop_line > 0 && in.offset == failed_at) {
         // Every later field failed at the same place: quote the word there.
-        char word[32] = "";
-        read_word(in, word, sizeof word);
-        report.stop_word = printable(word);
-    } else if (report.stop_line == 0) {
-        skip_white_space(in);
+        report.stop_word = printable(bounded_word(in, quoted_word_bytes));
+    } else if (report.stop_line == 0 && field_follows(in, look_ahead_bytes)) {
+        // A field after the last weight that starts as "%f" reads a number.
         const long long line = place.line_ends + 1;
-        float value = 0.0f;
-        if (!in.end_reached && read_real(in, value)) {
+        const std::string word = bounded_word(in, 64);
+        char *end = nullptr;
+        std::strtod(word.c_str(), &end);
+        if (end != word.c_str()) {
             report.extra_line = line;
         }
     }
