@@ -298,12 +298,14 @@ TEST(KernotoolMends, SweepReadsEveryPipeAsResultsArrive) {
 }
 
 // SIGTERM to a sweep ends its workers and reaps them before the tool ends
-// by that signal: none of them trains on.
+// by that signal: none of them trains on. The signal waits until both workers
+// have started, which a loaded machine can delay.
 TEST(KernotoolMends, SweepEndsItsWorkersWhenEnded) {
     const std::string script =
         kernotool + " sweep " + xor_net + " --seeds 0-65535 --jobs 2 >/dev/null 2>&1 &\n" +
         "parent=$!; workers=\n"
-        "for i in $(seq 400); do workers=$(pgrep -P $parent); [ -n \"$workers\" ] && break; "
+        "for i in $(seq 400); do workers=$(pgrep -P $parent); "
+        "[ $(echo $workers | wc -w) -ge 2 ] && break; "
         "sleep 0.05; done\n"
         "echo workers $(echo $workers | wc -w)\n"
         "kill -TERM $parent; wait $parent; echo status $?\n"
