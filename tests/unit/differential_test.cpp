@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -199,7 +201,10 @@ std::string run_against_reference(const cycle_path &path, const network &net,
     return "";
 }
 
-TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
+// Each path is a test of its own, so that ctest runs them side by side.
+class TableOfNetworks : public testing::TestWithParam<int> {};
+
+TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
     const network networks[] = {
         {"largest, real patterns", {0, 9}, {10, 19}, {20, 29}, 29, patterns::real, 200},
         {"largest, binary patterns", {0, 9}, {10, 19}, {20, 29}, 29, patterns::binary, 200},
@@ -215,18 +220,33 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"empty input range", {4, 3}, {4, 8}, {9, 10}, 6, patterns::real, 50},
         {"no examples", {0, 3}, {4, 8}, {9, 10}, 0, patterns::real, 20},
     };
-    for (const cycle_path &path : paths) {
-        if (path.needs_vector_cpu && !vector_cycle_supported()) {
-            continue;
-        }
-        for (const network &net : networks) {
-            SCOPED_TRACE(std::string(path.name) + ": " + net.name);
-            set_up(net);
-            fallback_tally tally;
-            ASSERT_EQ(run_against_reference(path, net, tally), "");
-        }
+    const cycle_path &path = paths[GetParam()];
+    if (path.needs_vector_cpu && !vector_cycle_supported()) {
+        GTEST_SKIP() << "no AVX2 and FMA";
+    }
+    for (const network &net : networks) {
+        SCOPED_TRACE(std::string(path.name) + ": " + net.name);
+        set_up(net);
+        fallback_tally tally;
+        ASSERT_EQ(run_against_reference(path, net, tally), "");
     }
 }
+
+std::string path_name(const testing::TestParamInfo<int> &path) {
+    // "vector, lanes = inputs" becomes vector_lanes_inputs.
+    std::string name;
+    for (const char c : std::string(paths[path.param].name)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            name += c;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
+                         testing::Range(0, static_cast<int>(std::size(paths))), path_name);
 
 // Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
 // four, up to 28; 1 to 29 examples), pattern kinds and weight scales up to
