@@ -1,13 +1,17 @@
 # Convenience front end to CMake.
 #   make           build build/kerno and build/kernotool
-#   make test      build and run every test through CTest
+#   make test      build and run every test through CTest (the full tier)
 #   make test-clang, test-soft, test-arm64
-#                  the same suite built with clang, with the software extended
+#                  the quick tier built with clang, with the software extended
 #                  format forced, and cross-built for ARM64 run under qemu-user
+#   TIER=full or TIER=quick chooses the tier of any test target: the quick
+#                  tier leaves out the tests labelled "exhaustive" (see
+#                  tests/CMakeLists.txt); make test runs the full tier, every
+#                  other configuration the quick one
 #   make demo      build and start the demonstration in a copy of examples/
 #                  (build/demo/), in beginner mode
 #   make run       the same without beginner mode (the tutorial's second run)
-#   make sanitize  build with AddressSanitizer and UBSan and run every test
+#   make sanitize  build with AddressSanitizer and UBSan and run the tests
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench     build and run the learning-cycle benchmark, x87 and software format
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
@@ -34,6 +38,15 @@ MINGW_CXX = x86_64-w64-mingw32-g++
 WERROR ?= OFF
 CMAKE_FLAGS = -DKERNO_WERROR=$(WERROR)
 
+# The CTest arguments of a tier: $(call ctest_tier,DEFAULT) with DEFAULT the
+# target's own tier, which TIER overrides.
+TIER ?=
+ifneq ($(filter-out full quick,$(TIER)),)
+  $(error TIER must be full or quick, not "$(TIER)")
+endif
+ctest_tier = $(if $(filter quick,$(or $(TIER),$(1))),-LE exhaustive)
+CTEST = ctest --output-on-failure -j $(JOBS)
+
 .PHONY: all kerno test test-clang test-soft test-arm64 demo run install package windows test-windows \
         sanitize fuzz bench lint docs clean web test-web
 
@@ -47,16 +60,16 @@ kerno: $(BUILD)/CMakeCache.txt
 
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(CTEST) $(call ctest_tier,full)
 
 docs: kerno
 	docs/pictures/make_pictures.sh $(BUILD)/kernotool docs/pictures
 
-# Each configuration in its own folder: configure, build, run every test.
+# Each configuration in its own folder: configure, build, run the quick tier.
 define build_and_test
 	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) $(2)
 	cmake --build $(1) -j $(JOBS)
-	cd $(1) && ctest --output-on-failure -j $(JOBS)
+	cd $(1) && $(CTEST) $(call ctest_tier,quick)
 endef
 
 test-clang:
@@ -118,7 +131,7 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD) && $(CTEST) $(call ctest_tier,quick)
 
 # WebAssembly with Debian's emscripten, whose own tools find their node
 # modules through NODE_PATH. Its library cache comes prebuilt with the package.
@@ -136,7 +149,7 @@ web: $(WEB_BUILD)/CMakeCache.txt
 test-web: web
 	[ -d web/node_modules/puppeteer-core ] && [ -d web/node_modules/axe-core ] || \
 	  (cd web && npm ci --no-audit --no-fund)
-	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WEB_BUILD) && $(CTEST) $(call ctest_tier,quick)
 
 # The learning cycle with the x87 format, then with the software format, each
 # in a Release build of its own, so that the main build's cache stays as it is.
@@ -171,7 +184,7 @@ lint: $(BUILD)/CMakeCache.txt
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(call ctest_tier,quick)
 
 # Each target starts from its seed corpus in fuzz/corpus/ and keeps what it
 # finds in build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and

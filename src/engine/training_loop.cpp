@@ -36,9 +36,7 @@ float engine_learning_cycle() {
 }
 
 // The vector cycle is compiled for x86-64 with AVX2 and FMA; this unit is
-// not, so the check runs here. KERNO_NO_VECTOR=1 keeps the engine's cycle,
-// refusing the vector and the scalar certified cycle alike (to compare them
-// with it, or on a CPU that misreports its features).
+// not, so the check runs here (the rule that uses it: learning_cycle).
 bool vector_cycle_supported() {
 #if defined(__x86_64__)
     static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -65,8 +63,6 @@ bool vector_cycle_in_use() {
     return in_use;
 }
 
-// The engine's own cycle is fast where extended is the x87 format; the
-// software format makes each of its roundings a function call.
 bool scalar_cycle_in_use() {
     static const bool in_use = !certified_cycles_refused() && !vector_cycle_supported() &&
                                !std::is_same_v<extended, long double>;
@@ -85,6 +81,18 @@ float vector_learning_cycle(fallback_tally *tally, gradient_lanes /*lanes*/) {
 }
 #endif
 
+// Which learning cycle runs: the one place the rule is written (docs/design.md
+// explains the three cycles and how each is proven to give the engine's bits).
+//  1. KERNO_NO_VECTOR=1 in the environment (any value but empty or one that
+//     starts with 0) keeps the engine's cycle, refusing both certified ones:
+//     to compare them with it, or on a CPU that misreports its features.
+//  2. Else the vector cycle, on x86-64 where the CPU has AVX2 and FMA,
+//     whichever extended format the build has.
+//  3. Else the scalar certified cycle where extended is the software format
+//     (ARM64, WebAssembly, a KERNO_SOFT_EXTENDED build): the engine would make
+//     every one of its roundings a function call.
+//  4. Else the engine's own cycle, which the x87 format makes fast.
+// Each choice is made once per process (the statics above).
 float learning_cycle() {
 #if defined(__x86_64__)
     if (vector_cycle_in_use()) {

@@ -11,16 +11,15 @@ float calc_error();
 void train_phase();
 
 // One learning cycle without any printing: forward pass, update, error.
-// Returns the error measured on the activations before the update. Runs the
-// vector cycle where the CPU has it; else, where extended is the software
-// format, the scalar certified cycle; else engine_learning_cycle. All give
-// the same result to the bit. KERNO_NO_VECTOR=1 keeps the engine's cycle.
+// Returns the error measured on the activations before the update. Takes the
+// vector cycle, the scalar certified cycle or engine_learning_cycle, which
+// all give the same result to the bit; the rule that chooses is written at
+// learning_cycle in training_loop.cpp.
 float learning_cycle();
 float engine_learning_cycle();
-// Whether the CPU has what the vector cycle needs (AVX2 and FMA), and whether
-// learning_cycle runs it: supported and not refused by KERNO_NO_VECTOR.
-// Likewise whether it runs the scalar certified cycle. Each is decided once
-// per process.
+// Whether the CPU has what the vector cycle needs (AVX2 and FMA), and which
+// certified cycle, if any, learning_cycle takes. Each is decided once per
+// process.
 bool vector_cycle_supported();
 bool vector_cycle_in_use();
 bool scalar_cycle_in_use();

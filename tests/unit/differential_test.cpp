@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -199,7 +201,10 @@ std::string run_against_reference(const cycle_path &path, const network &net,
     return "";
 }
 
-TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
+// Each path is a test of its own, so that ctest runs them side by side.
+class TableOfNetworks : public testing::TestWithParam<int> {};
+
+TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
     const network networks[] = {
         {"largest, real patterns", {0, 9}, {10, 19}, {20, 29}, 29, patterns::real, 200},
         {"largest, binary patterns", {0, 9}, {10, 19}, {20, 29}, 29, patterns::binary, 200},
@@ -215,26 +220,57 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"empty input range", {4, 3}, {4, 8}, {9, 10}, 6, patterns::real, 50},
         {"no examples", {0, 3}, {4, 8}, {9, 10}, 0, patterns::real, 20},
     };
-    for (const cycle_path &path : paths) {
-        if (path.needs_vector_cpu && !vector_cycle_supported()) {
-            continue;
-        }
-        for (const network &net : networks) {
-            SCOPED_TRACE(std::string(path.name) + ": " + net.name);
-            set_up(net);
-            fallback_tally tally;
-            ASSERT_EQ(run_against_reference(path, net, tally), "");
-        }
+    const cycle_path &path = paths[GetParam()];
+    if (path.needs_vector_cpu && !vector_cycle_supported()) {
+        GTEST_SKIP() << "no AVX2 and FMA";
+    }
+    for (const network &net : networks) {
+        SCOPED_TRACE(std::string(path.name) + ": " + net.name);
+        set_up(net);
+        fallback_tally tally;
+        ASSERT_EQ(run_against_reference(path, net, tally), "");
     }
 }
 
+std::string path_name(const testing::TestParamInfo<int> &path) {
+    // "vector, lanes = inputs" becomes vector_lanes_inputs.
+    std::string name;
+    for (const char c : std::string(paths[path.param].name)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            name += c;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
+                         testing::Range(0, static_cast<int>(std::size(paths))), path_name);
+
 // Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
-// four, up to 28; 1 to 29 examples),
-// pattern kinds and weight scales up to saturation, each from its own seed,
-// which a failure names. The vector paths must also have reached every kind
-// of exact step, so that those are compared too.
-TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
-    constexpr int network_count = 160;
+// four, up to 28; 1 to 29 examples), pattern kinds and weight scales up to
+// saturation, each from its own seed, which a failure names: network n has
+// seed 1000 + n. 160 networks in shards of 20 seeds, which ctest runs side by
+// side; the quick tier runs the first two shards ("Sample"), the full tier
+// all eight ("Rest" carries the CTest label "exhaustive"). The certified
+// paths must also have reached every kind of exact step, so that those are
+// compared too: every shard reaches net-input and gradient steps and cycles
+// left to the engine; an exact sigmoid is rare (26 per path in the first
+// shard, at most one in any other), so only the first shard, which runs in
+// both tiers, must reach it.
+constexpr int networks_per_shard = 20;
+
+class RandomNetworks : public testing::TestWithParam<int> {};
+
+std::string seed_range_name(const testing::TestParamInfo<int> &shard) {
+    const int first = 1000 + shard.param * networks_per_shard;
+    return "Seeds" + std::to_string(first) + "To" +
+           std::to_string(first + networks_per_shard - 1);
+}
+
+TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
+    const int first_network = GetParam() * networks_per_shard;
     const patterns kinds[] = {patterns::real,  patterns::binary, patterns::short_mantissa,
                               patterns::mixed, patterns::large,  patterns::tiny,
                               patterns::huge};
@@ -246,7 +282,7 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             continue;
         }
         fallback_tally tally;
-        for (int index = 0; index < network_count; ++index) {
+        for (int index = first_network; index < first_network + networks_per_shard; ++index) {
             const unsigned seed = 1000u + static_cast<unsigned>(index);
             std::mt19937 shape_generator(seed);
             auto below = [&](int n) {
@@ -287,7 +323,9 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
                         "%ld error steps, %ld update steps, %ld engine cycles\n",
                         path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
                         tally.error_steps, tally.update_steps, tally.engine_cycles);
-            EXPECT_GT(tally.sigmoids, 0);
+            if (first_network == 0) {
+                EXPECT_GT(tally.sigmoids, 0);
+            }
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
             EXPECT_GT(tally.engine_cycles, 0);
@@ -295,14 +333,16 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Sample, RandomNetworks, testing::Range(0, 2), seed_range_name);
+INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Range(2, 8), seed_range_name);
+
 bool software_format() {
     return !std::is_same_v<extended, long double>;
 }
 
+// The dispatch rule, written at learning_cycle in training_loop.cpp.
 // learning_cycle decides once per process; each case runs in a fresh
-// process (the thread-safe death-test style re-executes the binary). The
-// scalar certified cycle is taken where extended is the software format and
-// there is no vector cycle; KERNO_NO_VECTOR=1 refuses both.
+// process (the thread-safe death-test style re-executes the binary).
 TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the death test runs the binary again, which fails under qemu-user";

@@ -1,6 +1,7 @@
 // The certificates of the vector cycle on their own: the rounding to float
 // and the midpoint and range tests at and around float midpoints of every
-// binade, and the vector sigmoid against the literal one on every float.
+// binade, and the vector sigmoid against the literal one on every float (on
+// a sample in the quick tier).
 // Built with AVX2 and FMA like the vector cycle; skipped on a CPU without.
 #include <gtest/gtest.h>
 
@@ -193,9 +194,37 @@ TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
     EXPECT_GT(wrong_without_cancellation, 0);
 }
 
-// Every float, NaNs included, through the vector sigmoid (with its exact
-// fallback) against the literal 1 / (1 + exp(-x)). Split into shards so that
-// ctest can run them side by side.
+// The floats first, first + stride, ... below end (bit patterns, NaNs
+// included) through the vector sigmoid (with its exact fallback) against the
+// literal 1 / (1 + exp(-x)); fails on every difference and names the first
+// five.
+void expect_literal_sigmoids(std::uint64_t first, std::uint64_t end, std::uint64_t stride) {
+    constexpr long chunk = 1 << 16;
+    static float inputs[chunk], outputs[chunk];
+    long differences = 0, refused = 0;
+    for (std::uint64_t bits = first; bits < end;) {
+        long n = 0;
+        for (; n < chunk && bits < end; ++n, bits += stride) {
+            const auto pattern = static_cast<std::uint32_t>(bits);
+            std::memcpy(&inputs[n], &pattern, sizeof pattern);
+        }
+        refused += vector_sigmoids(inputs, outputs, n);
+        for (long k = 0; k < n; ++k) {
+            const double e = std::exp(-static_cast<double>(inputs[k]));
+            const auto literal =
+                static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
+            if (std::memcmp(&literal, &outputs[k], sizeof literal) != 0 && ++differences <= 5) {
+                ADD_FAILURE() << "x = " << std::hexfloat << inputs[k] << ": vector " << outputs[k]
+                              << ", literal " << literal;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    testing::Test::RecordProperty("refused", std::to_string(refused));
+}
+
+// Every float, in shards that ctest runs side by side: the full tier only
+// (CTest label "exhaustive"; about 40 s of CPU time in all).
 class SigmoidOnEveryFloat : public testing::TestWithParam<int> {};
 
 TEST_P(SigmoidOnEveryFloat, MatchesTheLiteralSigmoid) {
@@ -203,33 +232,21 @@ TEST_P(SigmoidOnEveryFloat, MatchesTheLiteralSigmoid) {
         GTEST_SKIP() << "no AVX2 and FMA";
     }
     constexpr int shards = 8;
-    constexpr std::uint64_t chunk = 1u << 16;
-    const std::uint64_t first =
-        (std::uint64_t{1} << 32) / shards * static_cast<unsigned>(GetParam());
-    const std::uint64_t end = first + (std::uint64_t{1} << 32) / shards;
-    static float inputs[chunk], outputs[chunk];
-    long differences = 0, refused = 0;
-    for (std::uint64_t base = first; base < end; base += chunk) {
-        for (std::uint64_t n = 0; n < chunk; ++n) {
-            const auto bits = static_cast<std::uint32_t>(base + n);
-            std::memcpy(&inputs[n], &bits, sizeof bits);
-        }
-        refused += vector_sigmoids(inputs, outputs, chunk);
-        for (std::uint64_t n = 0; n < chunk; ++n) {
-            const double e = std::exp(-static_cast<double>(inputs[n]));
-            const auto literal =
-                static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
-            if (std::memcmp(&literal, &outputs[n], sizeof literal) != 0 && ++differences <= 5) {
-                ADD_FAILURE() << "x = " << std::hexfloat << inputs[n] << ": vector " << outputs[n]
-                              << ", literal " << literal;
-            }
-        }
-    }
-    EXPECT_EQ(differences, 0);
-    RecordProperty("refused", std::to_string(refused));
+    constexpr std::uint64_t shard_size = (std::uint64_t{1} << 32) / shards;
+    const std::uint64_t first = shard_size * static_cast<unsigned>(GetParam());
+    expect_literal_sigmoids(first, first + shard_size, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, SigmoidOnEveryFloat, testing::Range(0, 8));
+
+// One float in 509 (a prime: every binade, both signs, the NaNs and all low
+// bit patterns are sampled), in every tier and under the sanitizers.
+TEST(RoundingCertificate, SigmoidMatchesTheLiteralOneOnSampledFloats) {
+    if (!vector_cycle_supported()) {
+        GTEST_SKIP() << "no AVX2 and FMA";
+    }
+    expect_literal_sigmoids(0, std::uint64_t{1} << 32, 509);
+}
 
 } // namespace
 } // namespace kerno
