@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "text/formatted_input.h"
+#include "platform/environment.h"
 #include "platform/platform.h"
 
 namespace kerno {
@@ -72,8 +73,7 @@ void reset_console_input() {
 }
 
 void pause_before_end(int seconds) {
-    const char *no_pause = std::getenv("KERNO_NO_PAUSE");
-    if (no_pause != nullptr && std::strcmp(no_pause, "1") == 0) {
+    if (platform::environment_switch_on("KERNO_NO_PAUSE")) {
         return;
     }
     platform::pause_seconds(seconds);
