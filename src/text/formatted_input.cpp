@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "text/text_mode.h"
 
@@ -259,7 +260,7 @@ bool read_real(text_input &in, float &value) {
         } else {
             give_back(in, next);
         }
-        magnitude = NAN;
+        magnitude = std::numeric_limits<float>::quiet_NaN();
     } else {
         bool hexadecimal = false;
         bool any_digit = false;
@@ -322,7 +323,9 @@ bool read_real(text_input &in, float &value) {
         magnitude = convert(hexadecimal ? "0x" : "", digits, count, dropped_nonzero,
                             exponent_letter, exponent, digit_weight);
     }
-    value = negative ? -magnitude : magnitude;
+    // A NaN keeps no sign: every NaN read is the one quiet NaN 0x7FC00000,
+    // printed "nan", whatever its sign and payload in the text.
+    value = negative && !std::isnan(magnitude) ? -magnitude : magnitude;
     return true;
 }
 

@@ -109,13 +109,16 @@ TEST(FormattedInput, RealsRoundToTheNearestFloat) {
     }
 }
 
-TEST(FormattedInput, NanTextReadsAsNan) {
-    for (const char *text : {"nan", "NaN(123)", "-nan"}) {
+// Every NaN reads as the one quiet NaN 0x7FC00000, printed "nan": its sign
+// and payload are dropped where it is read, so a saved file is the same
+// everywhere.
+TEST(FormattedInput, NanTextReadsAsTheOneQuietNan) {
+    for (const char *text : {"nan", "NaN(123)", "-nan", "-NAN(ff_1)", "+nan"}) {
         SCOPED_TRACE(text);
         text_input in = open_text(text);
         float value = 0.0f;
         EXPECT_TRUE(read_real(in, value));
-        EXPECT_TRUE(std::isnan(value));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(value), 0x7FC00000u) << std::hexfloat << value;
     }
 }
 
