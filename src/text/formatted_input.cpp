@@ -329,20 +329,26 @@ bool read_real(text_input &in, float &value) {
     return true;
 }
 
-long long read_word(text_input &in, char *buffer, std::size_t capacity) {
+long long read_word(text_input &in, char *buffer, std::size_t capacity, long long longest) {
     int c = skip_to_field(in);
     if (c < 0) {
         return -1;
     }
     long long length = 0;
-    while (c >= 0 && !is_white_space(c)) {
+    for (;;) {
         if (static_cast<std::size_t>(length) + 1 < capacity) {
             buffer[length] = static_cast<char>(c);
         }
         ++length;
+        if (length > longest) {
+            break; // taken no further: endless input ends here
+        }
         c = take(in);
+        if (c < 0 || is_white_space(c)) {
+            give_back(in, c);
+            break;
+        }
     }
-    give_back(in, c);
     std::size_t stored = static_cast<std::size_t>(length) + 1 < capacity
                              ? static_cast<std::size_t>(length)
                              : capacity - 1;

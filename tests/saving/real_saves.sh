@@ -202,6 +202,26 @@ full_standard_output)
         || fail "no message on the error stream: $(cat err.txt)"
     check_nothing_left
     ;;
+endless_input)
+    # Standard input without end (zeros, a word without a blank): the word is
+    # refused once it passes the longest name, as a file name or as an
+    # answer. timeout is a safety net only: it would end the run with 124.
+    for input in name answer weights_name save_name; do
+        case $input in
+        name) timeout 60 "$program" < /dev/zero > out.txt ;;
+        answer) { printf 'small.net '; cat /dev/zero; } | timeout 60 "$program" > out.txt ;;
+        weights_name) { printf 'small.net y '; yes | tr -d '\n'; } | timeout 60 "$program" > out.txt ;;
+        save_name) { printf 'small.net n y '; cat /dev/zero; } | timeout 60 "$program" > out.txt ;;
+        esac
+        status=$?
+        [ "$status" = 1 ] || fail "$input: exit status $status, expected 1"
+        case $input in
+        answer) check_message 'ERROR: The answer is more than 4095 characters long; it cannot exceed 4095' ;;
+        *) check_message 'ERROR: The file name is more than 4095 characters long; it cannot exceed 4095' ;;
+        esac
+    done
+    check_nothing_left
+    ;;
 *)
     fail "no such scenario"
     ;;

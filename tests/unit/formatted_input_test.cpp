@@ -156,5 +156,19 @@ TEST(FormattedInput, WordsOfAnyLength) {
     EXPECT_STREQ(word, "aaaaaaa");
 }
 
+// A word longer than the longest asked for is taken only to one character
+// past it; the rest stays unread. A word of exactly the longest is whole.
+TEST(FormattedInput, WordsStopOnePastTheLongest) {
+    text_input in = open_text(repeated('a', 100) + " " + repeated('b', 10000) + " c");
+    char word[8] = "unset";
+    EXPECT_EQ(read_word(in, word, sizeof word, 100), 100);
+    EXPECT_EQ(read_word(in, word, sizeof word, 100), 101);
+    EXPECT_EQ(in.offset, 100 + 1 + 101);
+    EXPECT_STREQ(word, "bbbbbbb");
+    EXPECT_EQ(read_word(in, word, sizeof word), 10000 - 101);
+    EXPECT_EQ(read_word(in, word, sizeof word, 100), 1);
+    EXPECT_STREQ(word, "c");
+}
+
 } // namespace
 } // namespace kerno
