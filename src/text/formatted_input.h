@@ -36,8 +36,9 @@ bool read_integer(text_input &in, int &value);
 
 // "%f": optional sign, then a decimal number with optional point and exponent,
 // a hexadecimal number (0x...p...), inf, infinity or nan. The value is the
-// float nearest to the number as written, however many digits it has; any
-// nan is the one quiet NaN, without sign or payload.
+// float nearest to the number as written, however many digits it has, by the
+// program's own exact conversion (the same bits on every platform); any nan
+// is the one quiet NaN, without sign or payload.
 bool read_real(text_input &in, float &value);
 
 // "%s": skips white space and takes the word up to the next white space.
