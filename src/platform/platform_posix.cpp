@@ -20,6 +20,15 @@ constexpr std::size_t path_capacity = PATH_MAX;
 // Symbolic links followed to find the file a link points to, as the system's
 // own limit for one name.
 constexpr int most_links = 40;
+// The temporary file's name in the target's folder: a short fixed prefix and
+// random letters, the same length whatever the target's (a name of 255 bytes,
+// a path of 4,095). Opened relative to the folder, so the path's length never
+// grows.
+constexpr char temporary_prefix[] = ".kerno-";
+constexpr int temporary_random_letters = 8;
+constexpr std::size_t temporary_name_size = sizeof temporary_prefix + temporary_random_letters;
+// Names tried before giving up; each is taken only if no file has it.
+constexpr int temporary_name_tries = 100;
 } // namespace
 
 struct stream {
@@ -27,16 +36,18 @@ struct stream {
     bool writing;
     bool failed;  // a write failed; sticky
     bool no_room; // ... for lack of room on the disk
-    // Set while a replacement is written: the temporary file, and the target
-    // it will be renamed to (a link already followed). Empty otherwise.
-    char temporary[path_capacity];
+    // Set while a replacement is written: the target's folder, open; the
+    // temporary file's name in it and the target's (a link already followed);
+    // folder is -1 otherwise.
+    int folder;
+    char temporary[temporary_name_size];
     char target[path_capacity];
     bool replaces_old_file;
 };
 
 namespace {
-stream console_stream{stdin, false, false, false, "", "", false};
-stream output_stream{stdout, true, false, false, "", "", false};
+stream console_stream{stdin, false, false, false, -1, "", "", false};
+stream output_stream{stdout, true, false, false, -1, "", "", false};
 stream file_streams[open_file_limit];
 bool console_output_failed = false;
 
@@ -47,6 +58,7 @@ stream *take_slot(std::FILE *file, bool writing) {
             slot.writing = writing;
             slot.failed = false;
             slot.no_room = false;
+            slot.folder = -1;
             slot.temporary[0] = '\0';
             slot.target[0] = '\0';
             slot.replaces_old_file = false;
@@ -118,20 +130,62 @@ bool is_room_error(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
-// Writes to the temporary file "<folder>/.<name>.XXXXXX" beside target, with
-// the old file's permission bits and owner, or for a new file the bits a plain
-// create would give (0666 less the umask).
+// Creates a temporary file with a new random name in the open folder; its
+// name is left in name. -1 when none can be made.
+int create_temporary(int folder, char *name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long state = static_cast<unsigned long long>(now.tv_nsec) ^
+                               (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+                               (static_cast<unsigned long long>(::getpid()) << 40) ^
+                               0x9E3779B97F4A7C15ULL;
+    std::memcpy(name, temporary_prefix, sizeof temporary_prefix - 1);
+    char *const random = name + sizeof temporary_prefix - 1;
+    random[temporary_random_letters] = '\0';
+    for (int tried = 0; tried < temporary_name_tries; ++tried) {
+        for (int k = 0; k < temporary_random_letters; ++k) {
+            // xorshift64: any sequence will do, as long as it moves on.
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            random[k] = letters[state % (sizeof letters - 1)];
+        }
+        // O_EXCL takes the name only if it is free: never another run's file.
+        const int descriptor =
+            ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
+// Opens the folder of path for the calls relative to it; -1 on failure.
+int open_folder_of(const char *path) {
+    char folder[path_capacity];
+    const std::size_t length = folder_length(path);
+    if (length == 0) {
+        copy_path(folder, ".");
+    } else {
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+    }
+    return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Writes to a temporary file in target's folder, with the old file's
+// permission bits and owner, or for a new file the bits a plain create would
+// give (0666 less the umask).
 stream *open_replacement(const char *target, const struct stat *old_file) {
-    char temporary[path_capacity];
-    const std::size_t folder = folder_length(target);
-    const char *const base = target + folder;
-    const int length = std::snprintf(temporary, sizeof temporary, "%.*s.%s.XXXXXX",
-                                     static_cast<int>(folder), target, base);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary) {
+    const int folder = open_folder_of(target);
+    if (folder < 0) {
         return nullptr;
     }
-    const int descriptor = ::mkstemp(temporary);
+    char temporary[temporary_name_size];
+    const int descriptor = create_temporary(folder, temporary);
     if (descriptor < 0) {
+        ::close(folder);
         return nullptr;
     }
     if (old_file != nullptr) {
@@ -153,10 +207,12 @@ stream *open_replacement(const char *target, const struct stat *old_file) {
         } else {
             std::fclose(file);
         }
-        ::unlink(temporary);
+        ::unlinkat(folder, temporary, 0);
+        ::close(folder);
         return nullptr;
     }
-    copy_path(opened->temporary, temporary);
+    opened->folder = folder;
+    std::memcpy(opened->temporary, temporary, sizeof temporary);
     copy_path(opened->target, target);
     opened->replaces_old_file = old_file != nullptr;
     return opened;
@@ -167,23 +223,6 @@ void note_write_failure(stream *to) {
     to->failed = true;
 }
 
-// Makes the rename itself durable; a folder that cannot be synced changes
-// nothing about the file, which is already complete.
-void sync_folder_of(const char *path) {
-    char folder[path_capacity];
-    const std::size_t length = folder_length(path);
-    if (length == 0) {
-        copy_path(folder, ".");
-    } else {
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
-    }
-    const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY);
-    if (descriptor >= 0) {
-        (void)!::fsync(descriptor);
-        ::close(descriptor);
-    }
-}
 } // namespace
 
 // ---- console ----
@@ -293,27 +332,32 @@ write_end finish_writing(stream *file) {
     }
     if (!file->failed && (std::fflush(file->file) != 0 || ::fsync(::fileno(file->file)) != 0)) {
         // A device that cannot be synced (a terminal, /dev/null) is fine.
-        if (file->temporary[0] != '\0' || (errno != EINVAL && errno != ENOTSUP)) {
+        if (file->folder >= 0 || (errno != EINVAL && errno != ENOTSUP)) {
             note_write_failure(file);
         }
     }
     if (std::fclose(file->file) != 0 && !file->failed) {
         note_write_failure(file);
     }
-    if (file->temporary[0] != '\0') {
-        if (!file->failed && std::rename(file->temporary, file->target) != 0) {
-            note_write_failure(file);
+    write_end end = !file->failed ? write_end::complete
+                    : file->no_room && file->replaces_old_file
+                        ? write_end::no_room_old_file_kept
+                        : write_end::failed;
+    if (file->folder >= 0) {
+        const char *const target_name = file->target + folder_length(file->target);
+        if (end == write_end::complete &&
+            ::renameat(file->folder, file->temporary, file->folder, target_name) != 0) {
+            end = write_end::failed;
         }
-        if (file->failed) {
-            ::unlink(file->temporary);
+        if (end != write_end::complete) {
+            ::unlinkat(file->folder, file->temporary, 0);
         } else {
-            sync_folder_of(file->target);
+            // Makes the rename itself durable; a folder that cannot be synced
+            // changes nothing about the file, which is already complete.
+            (void)!::fsync(file->folder);
         }
+        ::close(file->folder);
     }
-    const write_end end = !file->failed ? write_end::complete
-                          : file->no_room && file->replaces_old_file
-                              ? write_end::no_room_old_file_kept
-                              : write_end::failed;
     free_slot(file);
     return end;
 }

@@ -58,8 +58,11 @@ constexpr DWORD milliseconds_per_second = 1000;
 constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // Names tried for the temporary file before giving up; each is taken only if
-// no file of that name exists.
+// no file of that name exists. The name is a short fixed prefix and random
+// letters, the same length whatever the target's.
 constexpr int temporary_name_tries = 100;
+constexpr wchar_t temporary_prefix[] = L".kerno-";
+constexpr int temporary_random_letters = 8;
 // Renames over a target held open, tried every 20 ms for up to two seconds.
 constexpr int rename_tries = 100;
 constexpr DWORD rename_retry_milliseconds = 20;
@@ -226,11 +229,11 @@ std::wstring final_name(const std::wstring &name, HANDLE opened) {
     return path;
 }
 
-// Six characters for a temporary name, different for each try and each run.
+// Random letters for a temporary name, different for each try and each run.
 void fill_random_suffix(wchar_t *suffix, unsigned long long &state) {
     static constexpr wchar_t alphabet[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned long long symbols = sizeof alphabet / sizeof alphabet[0] - 1;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < temporary_random_letters; ++k) {
         // xorshift64: any sequence will do, as long as it moves on.
         state ^= state << 13;
         state ^= state >> 7;
@@ -239,7 +242,7 @@ void fill_random_suffix(wchar_t *suffix, unsigned long long &state) {
     }
 }
 
-// Writes to the temporary file "<folder>\.<name>.XXXXXX" beside target, with
+// Writes to the temporary file "<folder>\.kerno-XXXXXXXX" beside target, with
 // the old file's attributes (hidden, system, archive). Its access list is what
 // the folder passes on to any new file there, which is the old file's own
 // unless someone gave that file entries of its own: those are not copied, as
@@ -247,8 +250,9 @@ void fill_random_suffix(wchar_t *suffix, unsigned long long &state) {
 // keeps permissions another way (under wine it rewrites the POSIX mode).
 stream *open_replacement(const std::wstring &target, DWORD old_attributes, bool old_file) {
     const std::size_t folder = folder_length(target);
-    std::wstring temporary = target.substr(0, folder) + L"." + target.substr(folder) + L".XXXXXX";
-    wchar_t *const suffix = temporary.data() + temporary.size() - 6;
+    std::wstring temporary = target.substr(0, folder) + temporary_prefix +
+                             std::wstring(static_cast<std::size_t>(temporary_random_letters), L'X');
+    wchar_t *const suffix = temporary.data() + temporary.size() - temporary_random_letters;
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     unsigned long long state = static_cast<unsigned long long>(counter.QuadPart) ^

@@ -25,6 +25,11 @@ printf '0 0 1 1 2 2 1 test 0\n' > small.net
 awk 'BEGIN { for (k = 0; k < 900; ++k) printf "0.123456 "; print "" }' > old.wts
 cp old.wts old.expected
 
+# The weights of small.net: two values in the "%f " form, in the file's lines.
+count_weights() {
+    grep -c -E '^-?[0-9]+\.[0-9]{6} $' "$1"
+}
+
 # Files other than the ones named: a temporary file left behind.
 check_nothing_left() {
     local left
@@ -49,7 +54,7 @@ file_size_limit_killed)
     [ "$status" -gt 128 ] || fail "exit status $status, expected death by a signal"
     grep -q 'file to write weights to $' out.txt || fail "killed before the save"
     check_old_file_kept
-    rm -f .old.wts.??????
+    rm -f .kerno-????????
     check_nothing_left
     ;;
 file_size_limit_ignored)
@@ -220,6 +225,34 @@ endless_input)
         *) check_message 'ERROR: The file name is more than 4095 characters long; it cannot exceed 4095' ;;
         esac
     done
+    check_nothing_left
+    ;;
+long_names)
+    # The temporary file's name does not grow with the target's: names of
+    # 248 to 255 bytes, and a relative path of 4,090 bytes, are saved.
+    for length in 248 255; do
+        name=$(printf '%*s' "$length" '' | tr ' ' w)
+        for round in new existing; do
+            printf 'small.net n y %s\n' "$name" | "$program" > out.txt \
+                || fail "a $length-byte name ($round): $(tail -c 200 out.txt)"
+            [ "$(count_weights "$name")" = 2 ] || fail "a $length-byte name: not saved"
+        done
+        rm -f "$name"
+    done
+    deep=$(printf 'd%.0s' $(seq 1 200))
+    path=$deep
+    for _ in $(seq 1 19); do path=$path/$deep; done
+    path=$path/$(printf 'e%.0s' $(seq 1 64))
+    mkdir -p "$path" || { echo "$scenario: skipped: no folders this deep here"; exit 77; }
+    target=$path/w.wts
+    [ ${#target} = 4090 ] || fail "the path is ${#target} bytes, meant 4090"
+    for round in new existing; do
+        printf 'small.net n y %s\n' "$target" | "$program" > out.txt \
+            || fail "a 4090-byte path ($round): $(tail -c 200 out.txt)"
+        [ "$(count_weights "$target")" = 2 ] || fail "a 4090-byte path: not saved"
+    done
+    [ "$(ls -A "$path")" = w.wts ] || fail "left beside the deep file: $(ls -A "$path")"
+    rm -rf "$deep"
     check_nothing_left
     ;;
 *)
