@@ -56,8 +56,9 @@ bool is_standard_input(const char *name);
 // finish_writing puts in place by a rename: until then the old file is as it
 // was, and a reader sees the old file or the new one, never a mix. The new
 // file keeps the old one's permissions (and owner where allowed); a symbolic
-// link stays a link and the file it points to is replaced. The file that
-// standard output holds is written through standard output, never reopened by
+// link stays a link and the file it points to is replaced. A file that the
+// process holds open for writing (standard output or error, any other open
+// descriptor) is written through that open descriptor, never reopened by
 // name; any other target (a device, a FIFO) is written directly. nullptr when
 // the file cannot be opened or created.
 stream *open_for_replacing(const char *name);

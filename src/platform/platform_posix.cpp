@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +128,46 @@ bool same_file(const struct stat &a, int descriptor) {
     return ::fstat(descriptor, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool open_for_writing(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// A descriptor other than standard output that the process holds open for
+// writing on the file target (standard error, a "3>> log" of the shell), or
+// -1. Every open descriptor is looked at where the system lists them
+// (/proc/self/fd, /dev/fd); elsewhere standard input, output and error.
+int descriptor_writing_to(const struct stat &target) {
+    for (const char *listing : {"/proc/self/fd", "/dev/fd"}) {
+        DIR *folder = ::opendir(listing);
+        if (folder == nullptr) {
+            continue;
+        }
+        int found = -1;
+        while (const dirent *entry = ::readdir(folder)) {
+            char *end = nullptr;
+            const long descriptor = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || descriptor == 1 ||
+                descriptor == ::dirfd(folder) || descriptor > INT_MAX) {
+                continue;
+            }
+            const int open = static_cast<int>(descriptor);
+            if (same_file(target, open) && open_for_writing(open)) {
+                found = open;
+                break;
+            }
+        }
+        ::closedir(folder);
+        return found;
+    }
+    for (int descriptor : {0, 2}) {
+        if (same_file(target, descriptor) && open_for_writing(descriptor)) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
 bool is_room_error(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
@@ -218,6 +260,25 @@ stream *open_replacement(const char *target, const struct stat *old_file) {
     return opened;
 }
 
+// A stream on a duplicate of an open descriptor: written at that
+// descriptor's place (appended for ">>"), closed without closing it.
+stream *stream_on_descriptor(int descriptor) {
+    const int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (duplicate < 0) {
+        return nullptr;
+    }
+    std::FILE *file = ::fdopen(duplicate, "wb");
+    stream *opened = file == nullptr ? nullptr : take_slot(file, true);
+    if (opened == nullptr) {
+        if (file == nullptr) {
+            ::close(duplicate);
+        } else {
+            std::fclose(file);
+        }
+    }
+    return opened;
+}
+
 void note_write_failure(stream *to) {
     to->no_room = to->no_room || is_room_error(errno);
     to->failed = true;
@@ -289,6 +350,13 @@ stream *open_for_replacing(const char *name) {
     const bool exists = ::stat(name, &target) == 0;
     if (exists && same_file(target, 1)) {
         return standard_output_as_file();
+    }
+    if (exists) {
+        const int held = descriptor_writing_to(target);
+        if (held >= 0) {
+            std::fflush(stderr);
+            return stream_on_descriptor(held);
+        }
     }
     if (exists && !S_ISREG(target.st_mode)) {
         // A device, a FIFO, a terminal: written as it is; there is nothing

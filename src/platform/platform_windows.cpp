@@ -47,6 +47,8 @@ const bool binary_console = [] {
 
 stream console_stream{stdin, false, false, false, false, {}, {}, false};
 stream output_stream{stdout, true, false, false, false, {}, {}, false};
+// The error stream as a file, for a save to the file it goes to ("2>> log").
+stream error_stream{stderr, true, false, false, false, {}, {}, false};
 stream file_streams[open_file_limit];
 bool console_output_failed = false;
 
@@ -423,15 +425,25 @@ stream *open_for_replacing(const char *name) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return open_replacement(wide, 0, false);
         }
-        // The shell may hold the file that standard output goes to without
-        // sharing it for writing; it is still written through that stream.
-        return error == ERROR_SHARING_VIOLATION && names_standard_handle(wide, STD_OUTPUT_HANDLE)
-                   ? standard_output_as_file()
-                   : nullptr;
+        // The shell may hold the file that standard output or error goes to
+        // without sharing it for writing; it is still written through that
+        // stream.
+        if (error != ERROR_SHARING_VIOLATION) {
+            return nullptr;
+        }
+        return names_standard_handle(wide, STD_OUTPUT_HANDLE)  ? standard_output_as_file()
+               : names_standard_handle(wide, STD_ERROR_HANDLE) ? &error_stream
+                                                                : nullptr;
     }
+    // The file that standard output or error goes to (a log opened by the
+    // shell with >>) is written through that stream, never replaced.
     if (is_standard_handle(existing, STD_OUTPUT_HANDLE)) {
         CloseHandle(existing);
         return standard_output_as_file();
+    }
+    if (is_standard_handle(existing, STD_ERROR_HANDLE)) {
+        CloseHandle(existing);
+        return &error_stream;
     }
     if (GetFileType(existing) != FILE_TYPE_DISK) {
         std::FILE *file = stream_on(existing, true);
@@ -465,8 +477,8 @@ bool write_bytes(stream *to, const char *bytes, std::size_t length) {
 }
 
 write_end finish_writing(stream *file) {
-    if (file == &output_stream) {
-        if (std::fflush(stdout) != 0) {
+    if (file == &output_stream || file == &error_stream) {
+        if (std::fflush(file->file) != 0) {
             note_write_failure(file);
         }
         return file->failed ? write_end::failed : write_end::complete;

@@ -255,6 +255,30 @@ long_names)
     rm -rf "$deep"
     check_nothing_left
     ;;
+descriptors_held)
+    # A file the process holds open for writing, by any name, is written
+    # through that descriptor: the log keeps its line and gains the weights.
+    names=(/dev/stderr /dev/fd/2 err.log)
+    [ -e /proc/self/fd/2 ] && names+=(/proc/self/fd/2)
+    for name in "${names[@]}"; do
+        echo 'earlier line' > err.log
+        printf 'small.net n y %s\n' "$name" | "$program" > out.txt 2>> err.log
+        status=$?
+        [ "$status" = 0 ] || fail "$name: exit status $status"
+        [ "$(head -1 err.log)" = 'earlier line' ] || fail "$name: the log was replaced"
+        [ "$(count_weights err.log)" = 2 ] || fail "$name: no weights in the log: $(cat err.log)"
+    done
+    for name in /dev/fd/3 three.log; do
+        echo 'earlier line' > three.log
+        printf 'small.net n y %s\n' "$name" | "$program" > out.txt 3>> three.log
+        status=$?
+        [ "$status" = 0 ] || fail "$name: exit status $status"
+        [ "$(head -1 three.log)" = 'earlier line' ] || fail "$name: the log was replaced"
+        [ "$(count_weights three.log)" = 2 ] || fail "$name: no weights in three.log"
+    done
+    rm -f err.log three.log
+    check_nothing_left
+    ;;
 *)
     fail "no such scenario"
     ;;
