@@ -76,6 +76,10 @@ enum class write_end {
     // As failed, for want of room on the disk beside an existing old file
     // (which an in-place write might have had).
     no_room_old_file_kept,
+    // Every byte was written, but the system refused the rename over the old
+    // file (a folder with the sticky bit, where another user owns the file).
+    // The old file is as it was.
+    replace_refused,
 };
 // Ends writing: flushes and syncs, then renames the temporary file over the
 // target. On any failure the temporary file is removed and an old file under

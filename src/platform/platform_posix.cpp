@@ -415,7 +415,7 @@ write_end finish_writing(stream *file) {
         const char *const target_name = file->target + folder_length(file->target);
         if (end == write_end::complete &&
             ::renameat(file->folder, file->temporary, file->folder, target_name) != 0) {
-            end = write_end::failed;
+            end = write_end::replace_refused;
         }
         if (end != write_end::complete) {
             ::unlinkat(file->folder, file->temporary, 0);

@@ -497,15 +497,17 @@ write_end finish_writing(stream *file) {
     if (std::fclose(file->file) != 0 && !file->failed) {
         note_write_failure(file);
     }
+    bool rename_refused = false;
     if (replacing) {
         if (!file->failed && !rename_over(file->temporary, file->target)) {
-            note_system_failure(file);
+            rename_refused = true;
         }
-        if (file->failed) {
+        if (file->failed || rename_refused) {
             DeleteFileW(file->temporary.c_str());
         }
     }
-    const write_end end = !file->failed ? write_end::complete
+    const write_end end = rename_refused ? write_end::replace_refused
+                          : !file->failed ? write_end::complete
                           : file->no_room && file->replaces_old_file
                               ? write_end::no_room_old_file_kept
                               : write_end::failed;

@@ -9,6 +9,7 @@
 set -u
 program=$1
 scenario=$2
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -28,6 +29,20 @@ cp old.wts old.expected
 # The weights of small.net: two values in the "%f " form, in the file's lines.
 count_weights() {
     grep -c -E '^-?[0-9]+\.[0-9]{6} $' "$1"
+}
+
+# The fault shim of fault_shim.c, built here; skipped where no C compiler is.
+build_shim() {
+    if ! cc -shared -fPIC -o shim.so "$here/fault_shim.c" -ldl 2> shim_errors.txt; then
+        echo "$scenario: skipped: the fault shim does not build here: $(cat shim_errors.txt)"
+        exit 77
+    fi
+    rm -f shim_errors.txt
+}
+with_fault() {
+    local fault=$1
+    shift
+    env LD_PRELOAD="$scratch/shim.so" KERNO_FAULT="$fault" "$@"
 }
 
 # Files other than the ones named: a temporary file left behind.
@@ -278,6 +293,33 @@ descriptors_held)
     done
     rm -f err.log three.log
     check_nothing_left
+    ;;
+replace_refused)
+    # The rename refused (injected; and for real in a folder with the sticky
+    # bit, where another user owns the file) is told as such; the old file stays.
+    build_shim
+    printf 'small.net n y old.wts\n' | with_fault renameat "$program" > out.txt
+    status=$?
+    [ "$status" = 1 ] || fail "injected: exit status $status, expected 1"
+    check_message 'ERROR: The system refused to replace the file "old.wts" with the new weights file; the old file was kept'
+    check_old_file_kept
+    check_nothing_left -e shim.so
+    if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups \
+                                 test -x "$program" 2> /dev/null; then
+        chmod 755 .
+        chmod 644 small.net
+        mkdir sticky && chmod 1777 sticky
+        cp old.wts sticky/old.wts && chown 12345:12345 sticky/old.wts && chmod 666 sticky/old.wts
+        printf 'small.net n y sticky/old.wts\n' \
+            | setpriv --reuid=65534 --regid=65534 --clear-groups "$program" > out.txt
+        status=$?
+        [ "$status" = 1 ] || fail "sticky folder: exit status $status, expected 1"
+        check_message 'ERROR: The system refused to replace the file "sticky/old.wts" with the new weights file; the old file was kept'
+        cmp -s sticky/old.wts old.expected || fail "sticky folder: the old file changed"
+        [ "$(ls -A sticky)" = old.wts ] || fail "left in the sticky folder: $(ls -A sticky)"
+        rm -rf sticky
+    fi
+    check_nothing_left -e shim.so
     ;;
 *)
     fail "no such scenario"

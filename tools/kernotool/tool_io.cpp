@@ -131,6 +131,10 @@ bool write_output(const std::string &path, const std::string &contents) {
     case platform::write_end::no_room_old_file_kept:
         problem("no room on the disk for \"" + printable(path) + "\"; the old file was kept");
         return false;
+    case platform::write_end::replace_refused:
+        problem("the system refused to replace \"" + printable(path) +
+                "\" with the new file; the old file was kept");
+        return false;
     case platform::write_end::failed:
         break;
     }
