@@ -1,6 +1,7 @@
 // The real platform on POSIX systems: standard input and output, files as
-// bytes through stdio, whole-file replacement by a temporary file and rename,
-// the system clock, sleep and exit.
+// bytes through stdio, whole-file replacement by a temporary file and rename
+// (with the old file's owner, mode, access list and extended attributes), the
+// system clock, sleep and exit.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -14,6 +15,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#define KERNO_EXTENDED_ATTRIBUTES 1
+#endif
 
 namespace kerno::platform {
 
@@ -31,6 +36,9 @@ constexpr int temporary_random_letters = 8;
 constexpr std::size_t temporary_name_size = sizeof temporary_prefix + temporary_random_letters;
 // Names tried before giving up; each is taken only if no file has it.
 constexpr int temporary_name_tries = 100;
+// Extended attributes copied from an old file: the list of names, and one value.
+constexpr std::size_t attribute_list_capacity = 65536;
+constexpr std::size_t attribute_value_capacity = 65536;
 } // namespace
 
 struct stream {
@@ -45,11 +53,14 @@ struct stream {
     char temporary[temporary_name_size];
     char target[path_capacity];
     bool replaces_old_file;
+    // The new file could not take the old one's owner, mode or attributes:
+    // finishing refuses the rename and says why.
+    write_end not_kept;
 };
 
 namespace {
-stream console_stream{stdin, false, false, false, -1, "", "", false};
-stream output_stream{stdout, true, false, false, -1, "", "", false};
+stream console_stream{stdin, false, false, false, -1, "", "", false, write_end::complete};
+stream output_stream{stdout, true, false, false, -1, "", "", false, write_end::complete};
 stream file_streams[open_file_limit];
 bool console_output_failed = false;
 
@@ -64,6 +75,7 @@ stream *take_slot(std::FILE *file, bool writing) {
             slot.temporary[0] = '\0';
             slot.target[0] = '\0';
             slot.replaces_old_file = false;
+            slot.not_kept = write_end::complete;
             return &slot;
         }
     }
@@ -172,6 +184,61 @@ bool is_room_error(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
+// ---- the new file takes the old one's owner, mode and attributes ----
+
+// The owner first: a change of owner may clear set-user-ID bits. Only what
+// differs is changed, so a user replacing a file of their own needs no right
+// beyond what they have.
+bool keep_owner_and_mode(int descriptor, const struct stat &old_file) {
+    struct stat now {};
+    if (::fstat(descriptor, &now) != 0) {
+        return false;
+    }
+    if ((now.st_uid != old_file.st_uid || now.st_gid != old_file.st_gid) &&
+        ::fchown(descriptor, old_file.st_uid, old_file.st_gid) != 0) {
+        return false;
+    }
+    return ::fchmod(descriptor, old_file.st_mode & 07777) == 0;
+}
+
+// Copies every extended attribute of the old file the process can read
+// (system.posix_acl_access, the access list, among them) to the new file; a
+// value the new file already holds (a security label the folder gave it) is
+// left alone. False when one cannot be copied. A file system without
+// extended attributes has none to copy.
+bool keep_attributes(int descriptor, const char *old_path) {
+#if defined(KERNO_EXTENDED_ATTRIBUTES)
+    static char names[attribute_list_capacity];
+    static char value[attribute_value_capacity];
+    static char present[attribute_value_capacity];
+    const ssize_t listed = ::listxattr(old_path, names, sizeof names);
+    if (listed < 0) {
+        return errno == ENOTSUP;
+    }
+    for (const char *name = names; name < names + listed; name += std::strlen(name) + 1) {
+        const ssize_t length = ::getxattr(old_path, name, value, sizeof value);
+        if (length < 0) {
+            if (errno == ENODATA) {
+                continue; // removed meanwhile
+            }
+            return false;
+        }
+        const ssize_t held = ::fgetxattr(descriptor, name, present, sizeof present);
+        if (held == length && std::memcmp(present, value, static_cast<std::size_t>(length)) == 0) {
+            continue;
+        }
+        if (::fsetxattr(descriptor, name, value, static_cast<std::size_t>(length), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+#else
+    (void)descriptor;
+    (void)old_path;
+    return true;
+#endif
+}
+
 // Creates a temporary file with a new random name in the open folder; its
 // name is left in name. -1 when none can be made.
 int create_temporary(int folder, char *name) {
@@ -216,9 +283,9 @@ int open_folder_of(const char *path) {
     return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Writes to a temporary file in target's folder, with the old file's
-// permission bits and owner, or for a new file the bits a plain create would
-// give (0666 less the umask).
+// Writes to a temporary file in target's folder, with the old file's owner,
+// permission bits, access list and extended attributes, or for a new file
+// the bits a plain create would give (0666 less the umask).
 stream *open_replacement(const char *target, const struct stat *old_file) {
     const int folder = open_folder_of(target);
     if (folder < 0) {
@@ -230,16 +297,19 @@ stream *open_replacement(const char *target, const struct stat *old_file) {
         ::close(folder);
         return nullptr;
     }
+    write_end not_kept = write_end::complete;
     if (old_file != nullptr) {
-        // The owner first: a change of owner may clear set-user-ID bits.
-        if (::fchown(descriptor, old_file->st_uid, old_file->st_gid) != 0) {
-            (void)!::fchown(descriptor, static_cast<uid_t>(-1), old_file->st_gid);
+        if (!keep_owner_and_mode(descriptor, *old_file)) {
+            not_kept = write_end::permissions_not_kept;
+        } else if (!keep_attributes(descriptor, target)) {
+            not_kept = write_end::attributes_not_kept;
         }
-        (void)!::fchmod(descriptor, old_file->st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        (void)!::fchmod(descriptor, 0666 & ~mask);
+        if (::fchmod(descriptor, 0666 & ~mask) != 0) {
+            not_kept = write_end::permissions_not_kept;
+        }
     }
     std::FILE *file = ::fdopen(descriptor, "wb");
     stream *opened = file == nullptr ? nullptr : take_slot(file, true);
@@ -257,6 +327,7 @@ stream *open_replacement(const char *target, const struct stat *old_file) {
     std::memcpy(opened->temporary, temporary, sizeof temporary);
     copy_path(opened->target, target);
     opened->replaces_old_file = old_file != nullptr;
+    opened->not_kept = not_kept;
     return opened;
 }
 
@@ -348,6 +419,11 @@ bool is_standard_input(const char *name) {
 stream *open_for_replacing(const char *name) {
     struct stat target {};
     const bool exists = ::stat(name, &target) == 0;
+    // A name that is there but cannot be looked at is not a new file: what
+    // it holds and who may use it are unknown.
+    if (!exists && errno != ENOENT) {
+        return nullptr;
+    }
     if (exists && same_file(target, 1)) {
         return standard_output_as_file();
     }
@@ -412,6 +488,9 @@ write_end finish_writing(stream *file) {
                         ? write_end::no_room_old_file_kept
                         : write_end::failed;
     if (file->folder >= 0) {
+        if (end == write_end::complete && file->not_kept != write_end::complete) {
+            end = file->not_kept;
+        }
         const char *const target_name = file->target + folder_length(file->target);
         if (end == write_end::complete &&
             ::renameat(file->folder, file->temporary, file->folder, target_name) != 0) {

@@ -295,8 +295,10 @@ descriptors_held)
     check_nothing_left
     ;;
 replace_refused)
-    # The rename refused (injected; and for real in a folder with the sticky
-    # bit, where another user owns the file) is told as such; the old file stays.
+    # The rename refused (injected) is told as such; the old file stays. In a
+    # folder with the sticky bit, another user's 0666 file cannot be replaced
+    # by rename; nor could the new file take that user as owner, which is
+    # found first and told.
     build_shim
     printf 'small.net n y old.wts\n' | with_fault renameat "$program" > out.txt
     status=$?
@@ -314,10 +316,54 @@ replace_refused)
             | setpriv --reuid=65534 --regid=65534 --clear-groups "$program" > out.txt
         status=$?
         [ "$status" = 1 ] || fail "sticky folder: exit status $status, expected 1"
-        check_message 'ERROR: The system refused to replace the file "sticky/old.wts" with the new weights file; the old file was kept'
+        check_message 'ERROR: The new weights file could not be given the owner and permissions of "sticky/old.wts"; the old file was kept'
         cmp -s sticky/old.wts old.expected || fail "sticky folder: the old file changed"
         [ "$(ls -A sticky)" = old.wts ] || fail "left in the sticky folder: $(ls -A sticky)"
         rm -rf sticky
+    fi
+    check_nothing_left -e shim.so
+    ;;
+kept_owner_mode_and_attributes)
+    # A mode or owner that cannot be given to the new file, an attribute
+    # that cannot be copied, a target whose stat fails: the save says so and
+    # the old file stays, mode and all. Access lists and extended attributes
+    # are copied where the tools to set them are installed.
+    build_shim
+    chmod 640 old.wts
+    expect_kept() {
+        local fault=$1 message=$2
+        printf 'small.net n y old.wts\n' | with_fault "$fault" KERNO_FAULT_PATH=old.wts \
+            "$program" > out.txt
+        status=$?
+        [ "$status" = 1 ] || fail "$fault: exit status $status, expected 1"
+        check_message "$message"
+        check_old_file_kept
+        [ "$(stat -c %a old.wts)" = 640 ] || fail "$fault: mode now $(stat -c %a old.wts)"
+        check_nothing_left -e shim.so
+    }
+    expect_kept fchmod 'ERROR: The new weights file could not be given the owner and permissions of "old.wts"; the old file was kept'
+    expect_kept stat 'ERROR: Cannot open the file "old.wts" for writing'
+    if [ "$(id -u)" = 0 ]; then
+        chown 65534:65534 old.wts
+        expect_kept fchown 'ERROR: The new weights file could not be given the owner and permissions of "old.wts"; the old file was kept'
+        chown 0:0 old.wts
+    fi
+    if command -v setfattr > /dev/null && setfattr -n user.kerno -v kept old.wts 2> /dev/null; then
+        expect_kept fsetxattr 'ERROR: The new weights file could not be given the access list and extended attributes of "old.wts"; the old file was kept'
+        printf 'small.net n y old.wts\n' | "$program" > out.txt || fail "save with an attribute failed"
+        [ "$(getfattr --only-values -n user.kerno old.wts 2> /dev/null)" = kept ] \
+            || fail "the extended attribute was dropped"
+        cp old.expected old.wts
+    else
+        echo "(no extended attributes here: setfattr missing or refused)"
+    fi
+    if command -v setfacl > /dev/null && setfacl -m u:65534:rw old.wts 2> /dev/null; then
+        printf 'small.net n y old.wts\n' | "$program" > out.txt || fail "save with an ACL failed"
+        getfacl -n -p old.wts 2> /dev/null | grep -q '^user:65534:rw-' \
+            || fail "the access list was dropped: $(getfacl -p old.wts 2>&1)"
+        cp old.expected old.wts
+    else
+        echo "(no access lists here: setfacl missing or refused)"
     fi
     check_nothing_left -e shim.so
     ;;
