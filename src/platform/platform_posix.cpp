@@ -1,11 +1,13 @@
 // The real platform on POSIX systems: standard input and output, files as
 // bytes through stdio, whole-file replacement by a temporary file and rename
-// (with the old file's owner, mode, access list and extended attributes), the
+// (with the old file's owner, mode, access list and extended attributes, and
+// the temporary file removed if a signal ends the program mid-save), the
 // system clock, sleep and exit.
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +186,83 @@ bool is_room_error(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
+// ---- the temporary file removed when a signal ends the program ----
+// Between the temporary file's creation and its rename (or removal), SIGINT,
+// SIGTERM and SIGHUP first remove it, then take their previous course: the
+// previous disposition is put back and the signal raised again. A signal
+// that was ignored stays ignored. Only async-signal-safe calls in the handler.
+
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[sizeof cleanup_signals / sizeof cleanup_signals[0]];
+bool handler_installed[sizeof cleanup_signals / sizeof cleanup_signals[0]];
+volatile std::sig_atomic_t temporary_to_remove = 0; // set while the file exists
+int temporary_folder = -1;
+char temporary_name[temporary_name_size];
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+    if (temporary_to_remove != 0) {
+        temporary_to_remove = 0;
+        ::unlinkat(temporary_folder, temporary_name, 0);
+    }
+    for (std::size_t k = 0; k < sizeof cleanup_signals / sizeof cleanup_signals[0]; ++k) {
+        if (cleanup_signals[k] == signal_number && handler_installed[k]) {
+            ::sigaction(signal_number, &previous_actions[k], nullptr);
+        }
+    }
+    ::raise(signal_number); // delivered as the handler returns, unblocked
+}
+
+void arm_cleanup(int folder, const char *name) {
+    temporary_folder = folder;
+    std::memcpy(temporary_name, name, temporary_name_size);
+    temporary_to_remove = 1;
+    for (std::size_t k = 0; k < sizeof cleanup_signals / sizeof cleanup_signals[0]; ++k) {
+        struct sigaction action {};
+        action.sa_handler = remove_temporary_and_end;
+        sigemptyset(&action.sa_mask);
+        for (int blocked : cleanup_signals) {
+            sigaddset(&action.sa_mask, blocked);
+        }
+        handler_installed[k] = false;
+        if (::sigaction(cleanup_signals[k], nullptr, &previous_actions[k]) == 0 &&
+            previous_actions[k].sa_handler != SIG_IGN) {
+            handler_installed[k] = ::sigaction(cleanup_signals[k], &action, nullptr) == 0;
+        }
+    }
+}
+
+// Holds the three signals back while the temporary file comes and goes, so
+// that none falls between its creation (or its rename) and the handler's
+// knowing of it; a signal held back arrives at the release.
+class signals_held {
+  public:
+    signals_held() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int each : cleanup_signals) {
+            sigaddset(&held, each);
+        }
+        ::sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~signals_held() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    signals_held(const signals_held &) = delete;
+    signals_held &operator=(const signals_held &) = delete;
+
+  private:
+    sigset_t before_{};
+};
+
+// The temporary file is renamed or removed: the signals go back to what they were.
+void disarm_cleanup() {
+    temporary_to_remove = 0;
+    for (std::size_t k = 0; k < sizeof cleanup_signals / sizeof cleanup_signals[0]; ++k) {
+        if (handler_installed[k]) {
+            ::sigaction(cleanup_signals[k], &previous_actions[k], nullptr);
+            handler_installed[k] = false;
+        }
+    }
+}
+
 // ---- the new file takes the old one's owner, mode and attributes ----
 
 // The owner first: a change of owner may clear set-user-ID bits. Only what
@@ -292,7 +371,14 @@ stream *open_replacement(const char *target, const struct stat *old_file) {
         return nullptr;
     }
     char temporary[temporary_name_size];
-    const int descriptor = create_temporary(folder, temporary);
+    int descriptor = -1;
+    {
+        const signals_held held;
+        descriptor = create_temporary(folder, temporary);
+        if (descriptor >= 0) {
+            arm_cleanup(folder, temporary);
+        }
+    }
     if (descriptor < 0) {
         ::close(folder);
         return nullptr;
@@ -319,7 +405,11 @@ stream *open_replacement(const char *target, const struct stat *old_file) {
         } else {
             std::fclose(file);
         }
-        ::unlinkat(folder, temporary, 0);
+        {
+            const signals_held held;
+            ::unlinkat(folder, temporary, 0);
+            disarm_cleanup();
+        }
         ::close(folder);
         return nullptr;
     }
@@ -492,6 +582,7 @@ write_end finish_writing(stream *file) {
             end = file->not_kept;
         }
         const char *const target_name = file->target + folder_length(file->target);
+        const signals_held held;
         if (end == write_end::complete &&
             ::renameat(file->folder, file->temporary, file->folder, target_name) != 0) {
             end = write_end::replace_refused;
@@ -503,6 +594,7 @@ write_end finish_writing(stream *file) {
             // changes nothing about the file, which is already complete.
             (void)!::fsync(file->folder);
         }
+        disarm_cleanup();
         ::close(file->folder);
     }
     free_slot(file);

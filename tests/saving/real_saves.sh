@@ -367,6 +367,32 @@ kept_owner_mode_and_attributes)
     fi
     check_nothing_left -e shim.so
     ;;
+signal_mid_save)
+    # SIGINT, SIGTERM or SIGHUP while the new file is written (raised as it
+    # is synced, the last step before the rename): the temporary file is gone
+    # and the signal ends the program as it would have. An ignored signal
+    # stays ignored and the save completes.
+    build_shim
+    ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$$/status 2> /dev/null)
+    for signal in INT TERM HUP; do
+        if [ -n "$ignored" ] && (( (0x$ignored >> ($(kill -l "$signal") - 1)) & 1 )); then
+            echo "(SIG$signal was ignored when the test started: not tried)"
+            continue
+        fi
+        printf 'big.net n y old.wts\n' | with_fault "raise_$signal" "$program" > out.txt
+        status=$?
+        [ "$status" = $((128 + $(kill -l "$signal"))) ] \
+            || fail "SIG$signal: exit status $status, expected death by the signal"
+        check_old_file_kept
+        check_nothing_left -e shim.so
+    done
+    (trap '' HUP; printf 'big.net n y old.wts\n' | with_fault raise_HUP "$program" > out.txt)
+    status=$?
+    [ "$status" = 0 ] || fail "ignored SIGHUP: exit status $status, expected 0"
+    [ "$(wc -l < old.wts)" = 3 ] || fail "ignored SIGHUP: the file was not saved"
+    cp old.expected old.wts
+    check_nothing_left -e shim.so
+    ;;
 *)
     fail "no such scenario"
     ;;
