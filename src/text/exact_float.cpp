@@ -5,7 +5,6 @@
 // so the result is the same bit pattern under every compiler and library.
 #include "text/exact_float.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +21,15 @@ struct big {
     std::uint32_t limb[limbs]; // least significant first
     int used;                  // limbs in use; the top one nonzero, 0 for zero
 };
+
+// By memcpy rather than std::bit_cast, which emscripten's library lacks.
+float float_from_bits(std::uint32_t bits) {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+constexpr std::uint32_t infinity_bits = 0x7F800000u;
 
 void set_small(big &a, std::uint32_t value) {
     a.used = value == 0 ? 0 : 1;
@@ -79,7 +87,11 @@ long long bit_length(const big &a) {
     if (a.used == 0) {
         return 0;
     }
-    return 32LL * (a.used - 1) + std::bit_width(a.limb[a.used - 1]);
+    long long bits = 32LL * (a.used - 1);
+    for (std::uint32_t top = a.limb[a.used - 1]; top != 0; top >>= 1) {
+        ++bits;
+    }
+    return bits;
 }
 
 int compare(const big &a, const big &b) {
@@ -119,7 +131,7 @@ float nearest_float(big &p, big &q) {
     const long long e = compare(p_scaled, scaled) >= 0 ? d : d - 1;
     // Beyond these the value is infinite or rounds to zero however it rounds.
     if (e > 128) {
-        return std::bit_cast<float>(0x7F800000u);
+        return float_from_bits(infinity_bits);
     }
     if (e < -151) {
         return 0.0f;
@@ -149,7 +161,7 @@ float nearest_float(big &p, big &q) {
     // subnormal (k = -149) alike; a significand rounded up to 2^24 carries
     // into the exponent as it should.
     const std::uint64_t bits = (static_cast<std::uint64_t>(k + 149) << 23) + significand;
-    return std::bit_cast<float>(bits >= 0x7F800000u ? 0x7F800000u : static_cast<std::uint32_t>(bits));
+    return float_from_bits(bits >= infinity_bits ? infinity_bits : static_cast<std::uint32_t>(bits));
 }
 
 int digit_value(char c) {
@@ -168,7 +180,7 @@ float exact_decimal_to_float(const char *digits, int count, long long exponent) 
     // The value lies in [10^(count - 1 + exponent), 10^(count + exponent)):
     // beyond 10^39 it is infinite, below 10^-46 (under half of 2^-149) zero.
     if (count + exponent > 39) {
-        return std::bit_cast<float>(0x7F800000u);
+        return float_from_bits(infinity_bits);
     }
     if (count + exponent < -46) {
         return 0.0f;
@@ -200,7 +212,7 @@ float exact_hexadecimal_to_float(const char *digits, int count, long long binary
     // As above, in powers of two: [2^(bits - 1 + exponent), 2^(bits + exponent)).
     const long long bits = bit_length(p);
     if (bits + binary_exponent > 129) {
-        return std::bit_cast<float>(0x7F800000u);
+        return float_from_bits(infinity_bits);
     }
     if (bits + binary_exponent < -151) {
         return 0.0f;
