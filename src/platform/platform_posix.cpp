@@ -38,9 +38,6 @@ constexpr int temporary_random_letters = 8;
 constexpr std::size_t temporary_name_size = sizeof temporary_prefix + temporary_random_letters;
 // Names tried before giving up; each is taken only if no file has it.
 constexpr int temporary_name_tries = 100;
-// Extended attributes copied from an old file: the list of names, and one value.
-constexpr std::size_t attribute_list_capacity = 65536;
-constexpr std::size_t attribute_value_capacity = 65536;
 } // namespace
 
 struct stream {
@@ -287,6 +284,9 @@ bool keep_owner_and_mode(int descriptor, const struct stat &old_file) {
 // extended attributes has none to copy.
 bool keep_attributes(int descriptor, const char *old_path) {
 #if defined(KERNO_EXTENDED_ATTRIBUTES)
+    // The list of names, and one value at a time.
+    constexpr std::size_t attribute_list_capacity = 65536;
+    constexpr std::size_t attribute_value_capacity = 65536;
     static char names[attribute_list_capacity];
     static char value[attribute_value_capacity];
     static char present[attribute_value_capacity];
