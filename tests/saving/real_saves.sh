@@ -244,7 +244,7 @@ endless_input)
     ;;
 long_names)
     # The temporary file's name does not grow with the target's: names of
-    # 248 to 255 bytes, and a relative path of 4,090 bytes, are saved.
+    # 248 to 255 bytes are saved, new and over an old file.
     for length in 248 255; do
         name=$(printf '%*s' "$length" '' | tr ' ' w)
         for round in new existing; do
@@ -254,6 +254,10 @@ long_names)
         done
         rm -f "$name"
     done
+    check_nothing_left
+    ;;
+long_path)
+    # Nor with the path's: a relative path of 4,090 bytes is saved.
     deep=$(printf 'd%.0s' $(seq 1 200))
     path=$deep
     for _ in $(seq 1 19); do path=$path/$deep; done
