@@ -3,13 +3,13 @@
 // update. A progress line every 100 cycles, after the stop test.
 #include "engine/training_loop.h"
 
-#include <cstdlib>
 #include <type_traits>
 
 #include "engine/backprop.h"
 #include "text/console.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "platform/environment.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
 
@@ -49,10 +49,7 @@ bool vector_cycle_supported() {
 namespace {
 
 bool certified_cycles_refused() {
-    static const bool refused = [] {
-        const char *refusal = std::getenv("KERNO_NO_VECTOR");
-        return refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0';
-    }();
+    static const bool refused = platform::environment_switch_on("KERNO_NO_VECTOR");
     return refused;
 }
 

@@ -58,11 +58,13 @@ bool is_standard_output(const char *name);
 // exist yet, is written to a new temporary file in the same folder, which
 // finish_writing puts in place by a rename: until then the old file is as it
 // was, and a reader sees the old file or the new one, never a mix. The new
-// file keeps the old one's permissions (and owner where allowed); a symbolic
-// link stays a link and the file it points to is replaced. The file that
-// standard output holds is written through standard output, never reopened by
-// name; any other target (a device, a FIFO) is written directly. nullptr when
-// the file cannot be opened or created.
+// file keeps the old one's permissions, owner, access list and extended
+// attributes, or the old file stays (see write_end); a symbolic link stays a
+// link and the file it points to is replaced. A file that the process holds
+// open for writing (standard output or error, any other open descriptor) is
+// written through that open descriptor, never reopened by name; any other
+// target (a device, a FIFO) is written directly. nullptr when the file cannot
+// be opened or created.
 stream *open_for_replacing(const char *name);
 // Standard output as a file of its own, written through the open stream.
 stream *standard_output_as_file();
@@ -78,6 +80,15 @@ enum class write_end {
     // As failed, for want of room on the disk beside an existing old file
     // (which an in-place write might have had).
     no_room_old_file_kept,
+    // The new file could not be given the old one's owner or permissions:
+    // replacing would have changed who may use it. The old file is as it was.
+    permissions_not_kept,
+    // ... nor its access list or extended attributes.
+    attributes_not_kept,
+    // Every byte was written, but the system refused the rename over the old
+    // file (a folder with the sticky bit, where another user owns the file).
+    // The old file is as it was.
+    replace_refused,
 };
 // Ends writing: flushes and syncs, then renames the temporary file over the
 // target. On any failure the temporary file is removed and an old file under

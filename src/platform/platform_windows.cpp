@@ -47,6 +47,8 @@ const bool binary_console = [] {
 
 stream console_stream{stdin, false, false, false, false, {}, {}, false};
 stream output_stream{stdout, true, false, false, false, {}, {}, false};
+// The error stream as a file, for a save to the file it goes to ("2>> log").
+stream error_stream{stderr, true, false, false, false, {}, {}, false};
 stream file_streams[open_file_limit];
 bool console_output_failed = false;
 
@@ -58,8 +60,11 @@ constexpr DWORD milliseconds_per_second = 1000;
 constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // Names tried for the temporary file before giving up; each is taken only if
-// no file of that name exists.
+// no file of that name exists. The name is a short fixed prefix and random
+// letters, the same length whatever the target's.
 constexpr int temporary_name_tries = 100;
+constexpr wchar_t temporary_prefix[] = L".kerno-";
+constexpr int temporary_random_letters = 8;
 // Renames over a target held open, tried every 20 ms for up to two seconds.
 constexpr int rename_tries = 100;
 constexpr DWORD rename_retry_milliseconds = 20;
@@ -226,11 +231,11 @@ std::wstring final_name(const std::wstring &name, HANDLE opened) {
     return path;
 }
 
-// Six characters for a temporary name, different for each try and each run.
+// Random letters for a temporary name, different for each try and each run.
 void fill_random_suffix(wchar_t *suffix, unsigned long long &state) {
     static constexpr wchar_t alphabet[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned long long symbols = sizeof alphabet / sizeof alphabet[0] - 1;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < temporary_random_letters; ++k) {
         // xorshift64: any sequence will do, as long as it moves on.
         state ^= state << 13;
         state ^= state >> 7;
@@ -239,7 +244,7 @@ void fill_random_suffix(wchar_t *suffix, unsigned long long &state) {
     }
 }
 
-// Writes to the temporary file "<folder>\.<name>.XXXXXX" beside target, with
+// Writes to the temporary file "<folder>\.kerno-XXXXXXXX" beside target, with
 // the old file's attributes (hidden, system, archive). Its access list is what
 // the folder passes on to any new file there, which is the old file's own
 // unless someone gave that file entries of its own: those are not copied, as
@@ -247,8 +252,9 @@ void fill_random_suffix(wchar_t *suffix, unsigned long long &state) {
 // keeps permissions another way (under wine it rewrites the POSIX mode).
 stream *open_replacement(const std::wstring &target, DWORD old_attributes, bool old_file) {
     const std::size_t folder = folder_length(target);
-    std::wstring temporary = target.substr(0, folder) + L"." + target.substr(folder) + L".XXXXXX";
-    wchar_t *const suffix = temporary.data() + temporary.size() - 6;
+    std::wstring temporary = target.substr(0, folder) + temporary_prefix +
+                             std::wstring(static_cast<std::size_t>(temporary_random_letters), L'X');
+    wchar_t *const suffix = temporary.data() + temporary.size() - temporary_random_letters;
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     unsigned long long state = static_cast<unsigned long long>(counter.QuadPart) ^
@@ -424,15 +430,25 @@ stream *open_for_replacing(const char *name) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return open_replacement(wide, 0, false);
         }
-        // The shell may hold the file that standard output goes to without
-        // sharing it for writing; it is still written through that stream.
-        return error == ERROR_SHARING_VIOLATION && names_standard_handle(wide, STD_OUTPUT_HANDLE)
-                   ? standard_output_as_file()
-                   : nullptr;
+        // The shell may hold the file that standard output or error goes to
+        // without sharing it for writing; it is still written through that
+        // stream.
+        if (error != ERROR_SHARING_VIOLATION) {
+            return nullptr;
+        }
+        return names_standard_handle(wide, STD_OUTPUT_HANDLE)  ? standard_output_as_file()
+               : names_standard_handle(wide, STD_ERROR_HANDLE) ? &error_stream
+                                                                : nullptr;
     }
+    // The file that standard output or error goes to (a log opened by the
+    // shell with >>) is written through that stream, never replaced.
     if (is_standard_handle(existing, STD_OUTPUT_HANDLE)) {
         CloseHandle(existing);
         return standard_output_as_file();
+    }
+    if (is_standard_handle(existing, STD_ERROR_HANDLE)) {
+        CloseHandle(existing);
+        return &error_stream;
     }
     if (GetFileType(existing) != FILE_TYPE_DISK) {
         std::FILE *file = stream_on(existing, true);
@@ -466,8 +482,8 @@ bool write_bytes(stream *to, const char *bytes, std::size_t length) {
 }
 
 write_end finish_writing(stream *file) {
-    if (file == &output_stream) {
-        if (std::fflush(stdout) != 0) {
+    if (file == &output_stream || file == &error_stream) {
+        if (std::fflush(file->file) != 0) {
             note_write_failure(file);
         }
         return file->failed ? write_end::failed : write_end::complete;
@@ -486,15 +502,17 @@ write_end finish_writing(stream *file) {
     if (std::fclose(file->file) != 0 && !file->failed) {
         note_write_failure(file);
     }
+    bool rename_refused = false;
     if (replacing) {
         if (!file->failed && !rename_over(file->temporary, file->target)) {
-            note_system_failure(file);
+            rename_refused = true;
         }
-        if (file->failed) {
+        if (file->failed || rename_refused) {
             DeleteFileW(file->temporary.c_str());
         }
     }
-    const write_end end = !file->failed ? write_end::complete
+    const write_end end = rename_refused ? write_end::replace_refused
+                          : !file->failed ? write_end::complete
                           : file->no_room && file->replaces_old_file
                               ? write_end::no_room_old_file_kept
                               : write_end::failed;

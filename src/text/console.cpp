@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "text/formatted_input.h"
+#include "platform/environment.h"
 #include "platform/platform.h"
 
 namespace kerno {
@@ -41,26 +42,39 @@ void say_format(const char *format, ...) {
     }
 }
 
+namespace {
+// Ends the program once a typed word has passed the longest file name, the
+// moment the limit is passed: an endless word (standard input from a device
+// of zeros) is never read to its end. `what` is "file name" or "answer".
+void refuse_longer_than_a_name(long long length, const char *what) {
+    if (length > static_cast<long long>(longest_file_name)) {
+        char message[96];
+        std::snprintf(message, sizeof message,
+                      "The %s is more than %zu characters long; it cannot exceed %zu\n\n", what,
+                      longest_file_name, longest_file_name);
+        end_with_error(message);
+    }
+}
+} // namespace
+
 bool read_answer() {
     char first[2] = "";
-    if (read_word(console(), first, sizeof first) < 0) {
+    const long long length =
+        read_word(console(), first, sizeof first, static_cast<long long>(longest_file_name));
+    if (length < 0) {
         return false;
     }
+    refuse_longer_than_a_name(length, "answer");
     return first[0] == 'y' || first[0] == 'Y';
 }
 
 void read_file_name(char *buffer) {
-    long long length = read_word(console(), buffer, file_name_capacity);
+    long long length = read_word(console(), buffer, file_name_capacity,
+                                 static_cast<long long>(longest_file_name));
     if (length < 0) {
         end_with_error("The input ended before a file name was given\n\n");
     }
-    if (static_cast<unsigned long long>(length) > longest_file_name) {
-        char message[96];
-        std::snprintf(message, sizeof message,
-                      "The file name is %lld characters long; it cannot exceed %zu\n\n", length,
-                      longest_file_name);
-        end_with_error(message);
-    }
+    refuse_longer_than_a_name(length, "file name");
     // A NUL would cut the name short where the system reads it: another file.
     if (std::strlen(buffer) != static_cast<std::size_t>(length)) {
         end_with_error("The file name holds a NUL character, which no file name can hold\n\n");
@@ -72,8 +86,7 @@ void reset_console_input() {
 }
 
 void pause_before_end(int seconds) {
-    const char *no_pause = std::getenv("KERNO_NO_PAUSE");
-    if (no_pause != nullptr && std::strcmp(no_pause, "1") == 0) {
+    if (platform::environment_switch_on("KERNO_NO_PAUSE")) {
         return;
     }
     platform::pause_seconds(seconds);

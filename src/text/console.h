@@ -13,7 +13,8 @@ void say(const char *text);
 [[gnu::format(printf, 1, 2)]] void say_format(const char *format, ...);
 
 // Reads one word; yes exactly when its first character is y or Y. Standard
-// input that has ended gives no word and counts as no.
+// input that has ended gives no word and counts as no. An answer longer than
+// the longest file name ends the program with an error message.
 bool read_answer();
 
 // The longest file name accepted; longer names are refused rather than cut.
@@ -22,7 +23,7 @@ inline constexpr std::size_t file_name_capacity = longest_file_name + 1;
 
 // Reads one word as a file name into buffer (file_name_capacity bytes). Ends
 // the program with an error message when standard input has ended or the name
-// is too long.
+// is too long (as soon as it passes the limit, without reading it to its end).
 void read_file_name(char *buffer);
 
 // Forgets the look-ahead character and end-of-input state of standard input;

@@ -4,12 +4,11 @@
 // "0x", "-") the read fails and the characters taken are gone, as in C.
 #include "text/formatted_input.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 
+#include "text/exact_float.h"
 #include "text/text_mode.h"
 
 namespace kerno {
@@ -94,9 +93,6 @@ bool take_keyword_rest(text_input &in, const char *rest) {
 // Exponents saturate here, far beyond any length of input that can be read,
 // so that sums of them never overflow.
 constexpr long long exponent_limit = 1000000000000000LL;
-// The exponent handed to strtof is clamped here: with at most a few hundred
-// digits, any exponent beyond it already gives infinity or zero.
-constexpr long long printed_exponent_limit = 100000;
 
 long long saturating_add(long long a, long long b) {
     long long sum = a + b; // both operands are within a few times exponent_limit
@@ -141,10 +137,10 @@ constexpr int kept_decimal_digits = 200;
 // 24 bits of a float plus its rounding bit.
 constexpr int kept_hex_digits = 40;
 
-// Builds "<digits>[1]<exponent letter><exponent>" and converts it with strtof,
-// which rounds correctly to nearest. The prefix selects the radix ("" or "0x").
-float convert(const char *prefix, char *digits, int count, bool dropped_nonzero, char letter,
-              long long exponent, long long digit_weight) {
+// The float nearest to the digits kept, with a nonzero tail that was dropped
+// standing as one more nonzero digit.
+float convert(bool hexadecimal, char *digits, int count, bool dropped_nonzero, long long exponent,
+              long long digit_weight) {
     if (count == 0) {
         return 0.0f;
     }
@@ -152,15 +148,8 @@ float convert(const char *prefix, char *digits, int count, bool dropped_nonzero,
         digits[count++] = '1'; // stands for the nonzero tail that was dropped
         exponent = saturating_add(exponent, -digit_weight);
     }
-    digits[count] = '\0';
-    if (exponent > printed_exponent_limit) {
-        exponent = printed_exponent_limit;
-    } else if (exponent < -printed_exponent_limit) {
-        exponent = -printed_exponent_limit;
-    }
-    char text[kept_decimal_digits + 40];
-    std::snprintf(text, sizeof text, "%s%s%c%lld", prefix, digits, letter, exponent);
-    return std::strtof(text, nullptr);
+    return hexadecimal ? exact_hexadecimal_to_float(digits, count, exponent)
+                       : exact_decimal_to_float(digits, count, exponent);
 }
 
 } // namespace
@@ -259,7 +248,7 @@ bool read_real(text_input &in, float &value) {
         } else {
             give_back(in, next);
         }
-        magnitude = NAN;
+        magnitude = std::numeric_limits<float>::quiet_NaN();
     } else {
         bool hexadecimal = false;
         bool any_digit = false;
@@ -319,27 +308,34 @@ bool read_real(text_input &in, float &value) {
         } else {
             give_back(in, c);
         }
-        magnitude = convert(hexadecimal ? "0x" : "", digits, count, dropped_nonzero,
-                            exponent_letter, exponent, digit_weight);
+        magnitude = convert(hexadecimal, digits, count, dropped_nonzero, exponent, digit_weight);
     }
-    value = negative ? -magnitude : magnitude;
+    // A NaN keeps no sign: every NaN read is the one quiet NaN 0x7FC00000,
+    // printed "nan", whatever its sign and payload in the text.
+    value = negative && !std::isnan(magnitude) ? -magnitude : magnitude;
     return true;
 }
 
-long long read_word(text_input &in, char *buffer, std::size_t capacity) {
+long long read_word(text_input &in, char *buffer, std::size_t capacity, long long longest) {
     int c = skip_to_field(in);
     if (c < 0) {
         return -1;
     }
     long long length = 0;
-    while (c >= 0 && !is_white_space(c)) {
+    for (;;) {
         if (static_cast<std::size_t>(length) + 1 < capacity) {
             buffer[length] = static_cast<char>(c);
         }
         ++length;
+        if (length > longest) {
+            break; // taken no further: endless input ends here
+        }
         c = take(in);
+        if (c < 0 || is_white_space(c)) {
+            give_back(in, c);
+            break;
+        }
     }
-    give_back(in, c);
     std::size_t stored = static_cast<std::size_t>(length) + 1 < capacity
                              ? static_cast<std::size_t>(length)
                              : capacity - 1;

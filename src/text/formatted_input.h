@@ -5,6 +5,7 @@
 // only by a read that runs into the end. No allocation; any length of input.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 #include "platform/platform.h"
@@ -35,14 +36,20 @@ bool read_integer(text_input &in, int &value);
 
 // "%f": optional sign, then a decimal number with optional point and exponent,
 // a hexadecimal number (0x...p...), inf, infinity or nan. The value is the
-// float nearest to the number as written, however many digits it has.
+// float nearest to the number as written, however many digits it has, by the
+// program's own exact conversion (the same bits on every platform); any nan
+// is the one quiet NaN, without sign or payload.
 bool read_real(text_input &in, float &value);
 
 // "%s": skips white space and takes the word up to the next white space.
 // Stores at most capacity - 1 characters and a terminating NUL; returns the
-// whole word's length (so a result >= capacity means the word was cut), or
-// -1 when the input ended before a word, leaving buffer as it was.
-long long read_word(text_input &in, char *buffer, std::size_t capacity);
+// word's length (so a result >= capacity means the word was cut), or -1 when
+// the input ended before a word, leaving buffer as it was. A word longer than
+// `longest` is taken only to its first longest + 1 characters, and longest + 1
+// is returned: an endless word (a device of zeros) ends the read there, and
+// the rest of it stays unread.
+long long read_word(text_input &in, char *buffer, std::size_t capacity,
+                    long long longest = LLONG_MAX - 1);
 
 // The next character, or platform::end_of_stream (after a failed read too).
 int read_character(text_input &in);

@@ -92,6 +92,12 @@ save_result save_weights(const char *fname) {
         return save_result::saved;
     case platform::write_end::no_room_old_file_kept:
         return save_result::no_room_old_file_kept;
+    case platform::write_end::permissions_not_kept:
+        return save_result::permissions_not_kept;
+    case platform::write_end::attributes_not_kept:
+        return save_result::attributes_not_kept;
+    case platform::write_end::replace_refused:
+        return save_result::replace_refused;
     case platform::write_end::failed:
         break;
     }
@@ -125,6 +131,16 @@ void print_weights() {
     case save_result::no_room_old_file_kept:
         end_with_error("There is no room on the disk for the new weights file \"", fname,
                        "\"; the old file was kept\n\n");
+    case save_result::permissions_not_kept:
+        end_with_error("The new weights file could not be given the owner and permissions of \"",
+                       fname, "\"; the old file was kept\n\n");
+    case save_result::attributes_not_kept:
+        end_with_error("The new weights file could not be given the access list and extended "
+                       "attributes of \"",
+                       fname, "\"; the old file was kept\n\n");
+    case save_result::replace_refused:
+        end_with_error("The system refused to replace the file \"", fname,
+                       "\" with the new weights file; the old file was kept\n\n");
     case save_result::standard_input:
         end_with_error("The file \"", fname,
                        "\" is the program's standard input; saving would overwrite the "

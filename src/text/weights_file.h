@@ -25,6 +25,9 @@ enum class save_result {
     cannot_open,
     incomplete,            // the old file, if any, is as it was
     no_room_old_file_kept, // no room beside the old file for the new one
+    permissions_not_kept,  // the new file could not take the old one's owner or mode
+    attributes_not_kept,   // ... nor its access list or extended attributes
+    replace_refused,       // the system refused to put the new file in place
     standard_input,        // refused: the name is the program's own input
 };
 // Writes the file whole (see platform::open_for_replacing): a save that fails

@@ -9,6 +9,7 @@
 set -u
 program=$1
 scenario=$2
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -24,6 +25,25 @@ printf '0 9 10 19 20 29 1 test\n0 0 0 0 0 0 0 0 0 0\n' > big.net
 printf '0 0 1 1 2 2 1 test 0\n' > small.net
 awk 'BEGIN { for (k = 0; k < 900; ++k) printf "0.123456 "; print "" }' > old.wts
 cp old.wts old.expected
+
+# The weights of small.net: two values in the "%f " form, in the file's lines.
+count_weights() {
+    grep -c -E '^-?[0-9]+\.[0-9]{6} $' "$1"
+}
+
+# The fault shim of fault_shim.c, built here; skipped where no C compiler is.
+build_shim() {
+    if ! cc -shared -fPIC -o shim.so "$here/fault_shim.c" -ldl 2> shim_errors.txt; then
+        echo "$scenario: skipped: the fault shim does not build here: $(cat shim_errors.txt)"
+        exit 77
+    fi
+    rm -f shim_errors.txt
+}
+with_fault() {
+    local fault=$1
+    shift
+    env LD_PRELOAD="$scratch/shim.so" KERNO_FAULT="$fault" "$@"
+}
 
 # Files other than the ones named: a temporary file left behind.
 check_nothing_left() {
@@ -49,7 +69,7 @@ file_size_limit_killed)
     [ "$status" -gt 128 ] || fail "exit status $status, expected death by a signal"
     grep -q 'file to write weights to $' out.txt || fail "killed before the save"
     check_old_file_kept
-    rm -f .old.wts.??????
+    rm -f .kerno-????????
     check_nothing_left
     ;;
 file_size_limit_ignored)
@@ -201,6 +221,181 @@ full_standard_output)
     grep -q -F 'ERROR: The output could not be written completely' err.txt \
         || fail "no message on the error stream: $(cat err.txt)"
     check_nothing_left
+    ;;
+endless_input)
+    # Standard input without end (zeros, a word without a blank): the word is
+    # refused once it passes the longest name, as a file name or as an
+    # answer. timeout is a safety net only: it would end the run with 124.
+    for input in name answer weights_name save_name; do
+        case $input in
+        name) timeout 60 "$program" < /dev/zero > out.txt ;;
+        answer) { printf 'small.net '; cat /dev/zero; } | timeout 60 "$program" > out.txt ;;
+        weights_name) { printf 'small.net y '; yes | tr -d '\n'; } | timeout 60 "$program" > out.txt ;;
+        save_name) { printf 'small.net n y '; cat /dev/zero; } | timeout 60 "$program" > out.txt ;;
+        esac
+        status=$?
+        [ "$status" = 1 ] || fail "$input: exit status $status, expected 1"
+        case $input in
+        answer) check_message 'ERROR: The answer is more than 4095 characters long; it cannot exceed 4095' ;;
+        *) check_message 'ERROR: The file name is more than 4095 characters long; it cannot exceed 4095' ;;
+        esac
+    done
+    check_nothing_left
+    ;;
+long_names)
+    # The temporary file's name does not grow with the target's: names of
+    # 248 to 255 bytes are saved, new and over an old file.
+    for length in 248 255; do
+        name=$(printf '%*s' "$length" '' | tr ' ' w)
+        for round in new existing; do
+            printf 'small.net n y %s\n' "$name" | "$program" > out.txt \
+                || fail "a $length-byte name ($round): $(tail -c 200 out.txt)"
+            [ "$(count_weights "$name")" = 2 ] || fail "a $length-byte name: not saved"
+        done
+        rm -f "$name"
+    done
+    check_nothing_left
+    ;;
+long_path)
+    # Nor with the path's: a relative path of 4,090 bytes is saved.
+    deep=$(printf 'd%.0s' $(seq 1 200))
+    path=$deep
+    for _ in $(seq 1 19); do path=$path/$deep; done
+    path=$path/$(printf 'e%.0s' $(seq 1 64))
+    mkdir -p "$path" || { echo "$scenario: skipped: no folders this deep here"; exit 77; }
+    target=$path/w.wts
+    [ ${#target} = 4090 ] || fail "the path is ${#target} bytes, meant 4090"
+    for round in new existing; do
+        printf 'small.net n y %s\n' "$target" | "$program" > out.txt \
+            || fail "a 4090-byte path ($round): $(tail -c 200 out.txt)"
+        [ "$(count_weights "$target")" = 2 ] || fail "a 4090-byte path: not saved"
+    done
+    [ "$(ls -A "$path")" = w.wts ] || fail "left beside the deep file: $(ls -A "$path")"
+    rm -rf "$deep"
+    check_nothing_left
+    ;;
+descriptors_held)
+    # A file the process holds open for writing, by any name, is written
+    # through that descriptor: the log keeps its line and gains the weights.
+    names=(/dev/stderr /dev/fd/2 err.log)
+    [ -e /proc/self/fd/2 ] && names+=(/proc/self/fd/2)
+    for name in "${names[@]}"; do
+        echo 'earlier line' > err.log
+        printf 'small.net n y %s\n' "$name" | "$program" > out.txt 2>> err.log
+        status=$?
+        [ "$status" = 0 ] || fail "$name: exit status $status"
+        [ "$(head -1 err.log)" = 'earlier line' ] || fail "$name: the log was replaced"
+        [ "$(count_weights err.log)" = 2 ] || fail "$name: no weights in the log: $(cat err.log)"
+    done
+    for name in /dev/fd/3 three.log; do
+        echo 'earlier line' > three.log
+        printf 'small.net n y %s\n' "$name" | "$program" > out.txt 3>> three.log
+        status=$?
+        [ "$status" = 0 ] || fail "$name: exit status $status"
+        [ "$(head -1 three.log)" = 'earlier line' ] || fail "$name: the log was replaced"
+        [ "$(count_weights three.log)" = 2 ] || fail "$name: no weights in three.log"
+    done
+    rm -f err.log three.log
+    check_nothing_left
+    ;;
+replace_refused)
+    # The rename refused (injected) is told as such; the old file stays. In a
+    # folder with the sticky bit, another user's 0666 file cannot be replaced
+    # by rename; nor could the new file take that user as owner, which is
+    # found first and told.
+    build_shim
+    printf 'small.net n y old.wts\n' | with_fault renameat "$program" > out.txt
+    status=$?
+    [ "$status" = 1 ] || fail "injected: exit status $status, expected 1"
+    check_message 'ERROR: The system refused to replace the file "old.wts" with the new weights file; the old file was kept'
+    check_old_file_kept
+    check_nothing_left -e shim.so
+    if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups \
+                                 test -x "$program" 2> /dev/null; then
+        chmod 755 .
+        chmod 644 small.net
+        mkdir sticky && chmod 1777 sticky
+        cp old.wts sticky/old.wts && chown 12345:12345 sticky/old.wts && chmod 666 sticky/old.wts
+        printf 'small.net n y sticky/old.wts\n' \
+            | setpriv --reuid=65534 --regid=65534 --clear-groups "$program" > out.txt
+        status=$?
+        [ "$status" = 1 ] || fail "sticky folder: exit status $status, expected 1"
+        check_message 'ERROR: The new weights file could not be given the owner and permissions of "sticky/old.wts"; the old file was kept'
+        cmp -s sticky/old.wts old.expected || fail "sticky folder: the old file changed"
+        [ "$(ls -A sticky)" = old.wts ] || fail "left in the sticky folder: $(ls -A sticky)"
+        rm -rf sticky
+    fi
+    check_nothing_left -e shim.so
+    ;;
+kept_owner_mode_and_attributes)
+    # A mode or owner that cannot be given to the new file, an attribute
+    # that cannot be copied, a target whose stat fails: the save says so and
+    # the old file stays, mode and all. Access lists and extended attributes
+    # are copied where the tools to set them are installed.
+    build_shim
+    chmod 640 old.wts
+    expect_kept() {
+        local fault=$1 message=$2
+        printf 'small.net n y old.wts\n' | with_fault "$fault" KERNO_FAULT_PATH=old.wts \
+            "$program" > out.txt
+        status=$?
+        [ "$status" = 1 ] || fail "$fault: exit status $status, expected 1"
+        check_message "$message"
+        check_old_file_kept
+        [ "$(stat -c %a old.wts)" = 640 ] || fail "$fault: mode now $(stat -c %a old.wts)"
+        check_nothing_left -e shim.so
+    }
+    expect_kept fchmod 'ERROR: The new weights file could not be given the owner and permissions of "old.wts"; the old file was kept'
+    expect_kept stat 'ERROR: Cannot open the file "old.wts" for writing'
+    if [ "$(id -u)" = 0 ]; then
+        chown 65534:65534 old.wts
+        expect_kept fchown 'ERROR: The new weights file could not be given the owner and permissions of "old.wts"; the old file was kept'
+        chown 0:0 old.wts
+    fi
+    if command -v setfattr > /dev/null && setfattr -n user.kerno -v kept old.wts 2> /dev/null; then
+        expect_kept fsetxattr 'ERROR: The new weights file could not be given the access list and extended attributes of "old.wts"; the old file was kept'
+        printf 'small.net n y old.wts\n' | "$program" > out.txt || fail "save with an attribute failed"
+        [ "$(getfattr --only-values -n user.kerno old.wts 2> /dev/null)" = kept ] \
+            || fail "the extended attribute was dropped"
+        cp old.expected old.wts
+    else
+        echo "(no extended attributes here: setfattr missing or refused)"
+    fi
+    if command -v setfacl > /dev/null && setfacl -m u:65534:rw old.wts 2> /dev/null; then
+        printf 'small.net n y old.wts\n' | "$program" > out.txt || fail "save with an ACL failed"
+        getfacl -n -p old.wts 2> /dev/null | grep -q '^user:65534:rw-' \
+            || fail "the access list was dropped: $(getfacl -p old.wts 2>&1)"
+        cp old.expected old.wts
+    else
+        echo "(no access lists here: setfacl missing or refused)"
+    fi
+    check_nothing_left -e shim.so
+    ;;
+signal_mid_save)
+    # SIGINT, SIGTERM or SIGHUP while the new file is written (raised as it
+    # is synced, the last step before the rename): the temporary file is gone
+    # and the signal ends the program as it would have. An ignored signal
+    # stays ignored and the save completes.
+    build_shim
+    ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$$/status 2> /dev/null)
+    for signal in INT TERM HUP; do
+        if [ -n "$ignored" ] && (( (0x$ignored >> ($(kill -l "$signal") - 1)) & 1 )); then
+            echo "(SIG$signal was ignored when the test started: not tried)"
+            continue
+        fi
+        printf 'big.net n y old.wts\n' | with_fault "raise_$signal" "$program" > out.txt
+        status=$?
+        [ "$status" = $((128 + $(kill -l "$signal"))) ] \
+            || fail "SIG$signal: exit status $status, expected death by the signal"
+        check_old_file_kept
+        check_nothing_left -e shim.so
+    done
+    (trap '' HUP; printf 'big.net n y old.wts\n' | with_fault raise_HUP "$program" > out.txt)
+    status=$?
+    [ "$status" = 0 ] || fail "ignored SIGHUP: exit status $status, expected 0"
+    [ "$(wc -l < old.wts)" = 3 ] || fail "ignored SIGHUP: the file was not saved"
+    cp old.expected old.wts
+    check_nothing_left -e shim.so
     ;;
 *)
     fail "no such scenario"

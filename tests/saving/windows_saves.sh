@@ -83,6 +83,30 @@ appended_standard_output)
     tail -c 8 out.txt | grep -q -x fi12002 || fail "no closing line"
     check_nothing_left
     ;;
+appended_standard_error)
+    # The same for the error stream: a log the shell opened with 2>> is
+    # written through that stream, by name.
+    echo 'earlier line' > err.log
+    printf 'small.net y load.wts y err.log\n' | run > out.txt 2>> err.log
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ "$(head -1 err.log)" = 'earlier line' ] || fail "the log was replaced"
+    grep -q -x -F -e "$(printf '0.500000 \r')" err.log || fail "no weights in the log"
+    rm -f err.log
+    check_nothing_left
+    ;;
+long_name)
+    # The temporary name does not grow with the target's: a name of 250
+    # characters, in a folder of wine's short path, is saved new and again.
+    name=$(printf '%*s' 250 '' | tr ' ' w)
+    for round in new existing; do
+        printf 'small.net y load.wts y %s\n' "$name" | run > out.txt \
+            || fail "a 250-character name ($round): $(tail -c 200 out.txt)"
+        [ "$(cat "$name")" = "$crlf_weights" ] || fail "a 250-character name: not saved"
+    done
+    rm -f "$name"
+    check_nothing_left
+    ;;
 standard_input_refused)
     printf 'small.net n y answers.txt\n' > answers.txt
     cp answers.txt answers.expected

@@ -61,9 +61,12 @@ inline std::string name_holds_nul() {
 inline std::string input_ended_at_file_name() {
     return "The input ended before a file name was given\n\n";
 }
-inline std::string file_name_too_long(long long length) {
-    return "The file name is " + std::to_string(length) +
-           " characters long; it cannot exceed 4095\n\n";
+// Told as soon as the word passes 4095 characters: it is never read to its end.
+inline std::string file_name_too_long() {
+    return "The file name is more than 4095 characters long; it cannot exceed 4095\n\n";
+}
+inline std::string answer_too_long() {
+    return "The answer is more than 4095 characters long; it cannot exceed 4095\n\n";
 }
 // On the error stream, when standard output could not be written; not a
 // refusal of input, so it is no row of the table (see dialogue_test.cpp).
@@ -75,9 +78,19 @@ inline std::string output_not_written() {
 
 // The prompt that the message follows directly: nothing is asked after a
 // refusal, and a refused definition is refused before any question.
-enum class stage { definition_prompt, weights_prompt, save_prompt };
+enum class stage {
+    definition_prompt,
+    weights_question,
+    weights_prompt,
+    save_question,
+    save_prompt
+};
 inline const char *prompt(stage at) {
     switch (at) {
+    case stage::weights_question:
+        return "Do you want to read in the weights(y or n)? ";
+    case stage::save_question:
+        return "Do you want to save the current weights(y or n)? ";
     case stage::definition_prompt:
         return "Please enter the filename where the data is stored: ";
     case stage::weights_prompt:
@@ -187,11 +200,17 @@ inline std::vector<refusal> table() {
 
         // File names that cannot be used, at each prompt.
         {"long name at the definition prompt", "", long_name, "", definition_prompt,
-         file_name_too_long(10000)},
+         file_name_too_long()},
         {"long name at the weights prompt", good, "net y " + long_name, "", weights_prompt,
-         file_name_too_long(10000)},
+         file_name_too_long()},
         {"long name at the save prompt", good, "net y in.wts y " + long_name, zeros, save_prompt,
-         file_name_too_long(10000)},
+         file_name_too_long()},
+        {"name of 4096 characters", "", std::string(4096, 'n'), "", definition_prompt,
+         file_name_too_long()},
+        {"long answer to the first question", good, "net " + long_name, "", weights_question,
+         answer_too_long()},
+        {"long answer to the second question", good, "net n " + long_name, zeros,
+         save_question, answer_too_long()},
         {"input ends at the definition prompt", "", "", "", definition_prompt,
          input_ended_at_file_name()},
         {"input ends at the weights prompt", good, "net y", "", weights_prompt,

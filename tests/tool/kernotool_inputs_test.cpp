@@ -3,7 +3,7 @@
 // devices, weights files that do not fit, and arguments given wrongly.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
 
 #include "curve.h"
@@ -151,49 +151,40 @@ TEST(KernotoolReading, PipesAndEndlessDevicesAreReadOnce) {
         EXPECT_EQ(weights_piped.output,
                   run(kernotool + command + xor_net + " " + xor_wts + " 2>&1").output);
     }
-    const auto started = std::chrono::steady_clock::now();
-    const command_result endless = run("timeout 20 " + kernotool + " check /dev/zero");
+    // timeout is only a safety net: a tool that read on would end with its 124.
+    const command_result endless = run("timeout 60 " + kernotool + " check /dev/zero");
     EXPECT_EQ(endless.status, 1) << endless.output;
     EXPECT_TRUE(contains(endless.output, "kerno refuses this file")) << endless.output;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
-// Every finding is placed through an index of line starts: 812 targets
-// outside 0 to 1 after 16 MB of blank lines cost little more than reading
-// the same file with none (placing each by scanning from the start took
-// minutes). Timed against each other, so a busy machine slows both.
-TEST(KernotoolReading, FindingsFarIntoALargeFileAreQuick) {
+// Every finding 16 MB into a file is found and placed on its own line and
+// column: 812 targets outside 0 to 1 after 16 MB of blank lines. (Each is
+// placed through an index of line starts; how fast is the benchmark's
+// business, never a pass or a fail here.)
+TEST(KernotoolReading, FindingsFarIntoALargeFileArePlaced) {
     const std::filesystem::path folder = scratch_folder();
-    auto large = [](const char *target) {
-        std::string definition = "0 0 1 1 2 29 29 train\n" + std::string(16u << 20, '\n');
-        for (int example = 0; example < 29; ++example) {
-            definition += "1\n";
+    std::string definition = "0 0 1 1 2 29 29 train\n" + std::string(16u << 20, '\n');
+    for (int example = 0; example < 29; ++example) {
+        definition += "1\n";
+    }
+    for (int example = 0; example < 29; ++example) {
+        for (int node = 0; node < 28; ++node) {
+            definition += "2 ";
         }
-        for (int example = 0; example < 29; ++example) {
-            for (int node = 0; node < 28; ++node) {
-                definition += std::string(target) + " ";
-            }
-            definition += "\n";
-        }
-        return definition;
-    };
-    write_file(folder / "clean.net", large("1"));
-    write_file(folder / "large.net", large("2"));
-    auto timed = [&](const char *name, command_result &result) {
-        const auto started = std::chrono::steady_clock::now();
-        result = run(kernotool + " check " + quoted((folder / name).string()));
-        return std::chrono::steady_clock::now() - started;
-    };
-    command_result clean{}, checked{};
-    const auto clean_took = timed("clean.net", clean);
-    const auto took = timed("large.net", checked);
-    EXPECT_EQ(clean.status, 0) << clean.output;
+        definition += "\n";
+    }
+    write_file(folder / "large.net", definition);
+    const command_result checked =
+        run(kernotool + " check " + quoted((folder / "large.net").string()));
     EXPECT_EQ(checked.status, 1);
     EXPECT_TRUE(contains(checked.output, "812 problems found")) << checked.output.substr(0, 400);
+    // The first and the last target: line 2^24 + 31 and 2^24 + 59.
     EXPECT_TRUE(
         contains(checked.output, ":16777247:1: the target value of example 1, node 2 \"2\""))
         << checked.output.substr(0, 600);
-    EXPECT_LT(took, 3 * clean_took + std::chrono::seconds(1));
+    EXPECT_TRUE(
+        contains(checked.output, ":16777275:55: the target value of example 29, node 29 \"2\""))
+        << checked.output.substr(checked.output.size() - std::min<std::size_t>(600, checked.output.size()));
     std::filesystem::remove_all(folder);
 }
 

@@ -117,6 +117,9 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
         {"leftover values",
          "0 1 2 2 3 3 1 train\n1 0 0.5\n0.25 0.75\n",
          {"net:3:1: values are left over after the last one needed (from \"0.25\")"}},
+        {"leftover values, then Ctrl-Z and text that kerno never reads",
+         "0 1 2 2 3 3 1 train\r\n1 0 0.5\r\n0.25 0.75\x1a notes",
+         {"net:3:1: values are left over after the last one needed (from \"0.25\")"}},
         {"refusal",
          "0 3 3 4 5 5 1 train",
          {kerno_refuses(refusals::layers_overlap("input", 0, 3, "hidden", 3, 4))}},
@@ -184,6 +187,32 @@ TEST(KernotoolCheck, LeavesTheStateKernoReads) {
         EXPECT_EQ(std::memcmp(inputs, i, sizeof i), 0);
         EXPECT_EQ(std::memcmp(targets, t, sizeof t), 0);
     }
+}
+
+// A read that fails: after kerno's last value it only ends the look-ahead
+// (nothing of it is kept as text); before it, kerno takes the file as one it
+// cannot open.
+TEST(KernotoolCheck, AFailedReadEndsTheLookAheadAndRefusesWhereKernoReadsIt) {
+    const std::string definition = "0 1 2 2 3 3 1 train\n1 0 0.5\n0.25 0.75 ";
+    fake::reset();
+    fake::set_file("net", definition);
+    fake::fail_reading_after("net", definition.size());
+    tool::definition_report report = tool::check_definition("net");
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].text.rfind("values are left over after the last one needed "
+                                            "(from \"0.25\")",
+                                            0),
+              0u)
+        << report.problems[0].text;
+    EXPECT_EQ(report.problems[0].line, 3);
+
+    fake::reset();
+    fake::set_file("net", definition);
+    fake::fail_reading_after("net", 22);
+    report = tool::check_definition("net");
+    EXPECT_FALSE(report.read);
+    EXPECT_EQ(report.kerno_message, "The file \"net\" does not exist in the current directory (a "
+                                    "read failed after 22 bytes)");
 }
 
 TEST(KernotoolCheck, EveryShippedExampleIsClean) {

@@ -2,6 +2,8 @@
 // long file names, and the pauses at each end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/network_state.h"
 #include "refusals.h"
 #include "run_helpers.h"
@@ -94,6 +96,27 @@ TEST(Dialogue, LongestFileNameIsUsedWhole) {
     fake::set_console_input(accepted + " n n\n");
     EXPECT_EQ(fake::run_program({}), 0);
     EXPECT_TRUE(contains(fake::console_output(), "fi12002\n"));
+}
+
+// KERNO_NO_PAUSE skips the pauses when it is set to 1, and only then; the
+// same rule as KERNO_NO_VECTOR's (the dispatch tests).
+TEST(Dialogue, NoPauseSwitchIsOnOnlyWhenSetToOne) {
+    struct row {
+        const char *value; // nullptr: unset
+        bool paused;
+    };
+    for (const row &r : {row{"1", false}, row{nullptr, true}, row{"0", true}, row{"", true},
+                         row{"yes", true}, row{"10", true}, row{"2", true}}) {
+        SCOPED_TRACE(r.value == nullptr ? "unset" : r.value);
+        if (r.value == nullptr) {
+            unsetenv("KERNO_NO_PAUSE");
+        } else {
+            setenv("KERNO_NO_PAUSE", r.value, 1);
+        }
+        ASSERT_EQ(run_definition(untrained, "n n\n"), 0);
+        EXPECT_EQ(fake::pauses(), r.paused ? std::vector<int>{2} : std::vector<int>{});
+    }
+    unsetenv("KERNO_NO_PAUSE");
 }
 
 // Output that never arrived (standard output on a full disk) ends every run

@@ -19,6 +19,7 @@
 #include "engine/generator.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
+#include "platform/environment.h"
 #include "platform/platform.h"
 #include "engine/training_loop.h"
 #include "exact/scalar_cycle.h"
@@ -354,22 +355,30 @@ TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
             std::exit(vector_cycle_in_use() || scalar_cycle_in_use() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            unsetenv("KERNO_NO_VECTOR");
-            const bool scalar_expected = !vector_cycle_supported() && software_format();
-            std::exit(vector_cycle_in_use() == vector_cycle_supported() &&
-                              scalar_cycle_in_use() == scalar_expected
-                          ? 0
-                          : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    // Only 1 refuses: unset, 0, an empty value, yes or 10 leave the dispatch
+    // as the machine allows.
+    for (const char *value : {static_cast<const char *>(nullptr), "0", "", "yes", "10"}) {
+        SCOPED_TRACE(value == nullptr ? "unset" : value);
+        EXPECT_EXIT(
+            {
+                if (value == nullptr) {
+                    unsetenv("KERNO_NO_VECTOR");
+                } else {
+                    setenv("KERNO_NO_VECTOR", value, 1);
+                }
+                const bool scalar_expected = !vector_cycle_supported() && software_format();
+                std::exit(vector_cycle_in_use() == vector_cycle_supported() &&
+                                  scalar_cycle_in_use() == scalar_expected
+                              ? 0
+                              : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 // In this process, as the environment left it: the cycle a run takes here.
 TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
-    const char *refusal = std::getenv("KERNO_NO_VECTOR");
-    if (refusal != nullptr && refusal[0] != '\0' && refusal[0] != '0') {
+    if (platform::environment_switch_on("KERNO_NO_VECTOR")) {
         GTEST_SKIP() << "KERNO_NO_VECTOR is set";
     }
     EXPECT_EQ(vector_cycle_in_use(), vector_cycle_supported());

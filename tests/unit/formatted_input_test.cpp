@@ -109,13 +109,16 @@ TEST(FormattedInput, RealsRoundToTheNearestFloat) {
     }
 }
 
-TEST(FormattedInput, NanTextReadsAsNan) {
-    for (const char *text : {"nan", "NaN(123)", "-nan"}) {
+// Every NaN reads as the one quiet NaN 0x7FC00000, printed "nan": its sign
+// and payload are dropped where it is read, so a saved file is the same
+// everywhere.
+TEST(FormattedInput, NanTextReadsAsTheOneQuietNan) {
+    for (const char *text : {"nan", "NaN(123)", "-nan", "-NAN(ff_1)", "+nan"}) {
         SCOPED_TRACE(text);
         text_input in = open_text(text);
         float value = 0.0f;
         EXPECT_TRUE(read_real(in, value));
-        EXPECT_TRUE(std::isnan(value));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(value), 0x7FC00000u) << std::hexfloat << value;
     }
 }
 
@@ -151,6 +154,20 @@ TEST(FormattedInput, WordsOfAnyLength) {
     EXPECT_STREQ(word, "aaaaaaa");
     EXPECT_EQ(read_word(in, word, sizeof word), -1);
     EXPECT_STREQ(word, "aaaaaaa");
+}
+
+// A word longer than the longest asked for is taken only to one character
+// past it; the rest stays unread. A word of exactly the longest is whole.
+TEST(FormattedInput, WordsStopOnePastTheLongest) {
+    text_input in = open_text(repeated('a', 100) + " " + repeated('b', 10000) + " c");
+    char word[8] = "unset";
+    EXPECT_EQ(read_word(in, word, sizeof word, 100), 100);
+    EXPECT_EQ(read_word(in, word, sizeof word, 100), 101);
+    EXPECT_EQ(in.offset, 100 + 1 + 101);
+    EXPECT_STREQ(word, "bbbbbbb");
+    EXPECT_EQ(read_word(in, word, sizeof word), 10000 - 101);
+    EXPECT_EQ(read_word(in, word, sizeof word, 100), 1);
+    EXPECT_STREQ(word, "c");
 }
 
 } // namespace

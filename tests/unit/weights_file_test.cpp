@@ -29,6 +29,15 @@ TEST(WeightsFile, LoadsAndSavesInTheFileOrder) {
               "0.100000 0.200000 0.300000 0.400000 \n\n0.500000 0.600000 \n");
 }
 
+// A NaN loaded with a sign or a payload is the one quiet NaN: an untrained
+// network saves "nan" for it, the same bytes on every platform.
+TEST(WeightsFile, LoadedNansAreSavedAsNan) {
+    ASSERT_EQ(run_definition(small_network, "y in.wts y out.wts\n", {}, 0,
+                             {{"in.wts", "-nan NAN(7) -NaN(0x1) nan \n\n-nan 0.5 \n"}}),
+              0);
+    EXPECT_EQ(fake::file("out.wts"), "nan nan nan nan \n\nnan 0.500000 \n");
+}
+
 TEST(WeightsFile, WritesTheHostsLineEnds) {
     for (const char *line_end : {"\n", "\r\n"}) {
         SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");

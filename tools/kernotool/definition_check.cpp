@@ -333,18 +333,20 @@ bool read_with_kerno(const std::string &path, definition_report &report, reading
         float value = 0.0f;
         read.leftover_is_number = read_real(in, value);
     }
-    for (int k = 0; k < look_ahead_bytes && !in.end_reached; ++k) {
-        if (in.pushed_back >= 0) {
-            in.pushed_back = -1;
-            continue;
-        }
-        const int c = platform::read_byte(in.source);
-        if (c == platform::end_of_stream) {
-            break;
-        }
-        keep_byte(&read.kept, c);
+    // Kerno's reader met a failed read (a device error, a folder): kerno then
+    // takes the file as one it cannot open, whatever the fields said.
+    const bool kerno_read_failed = in.read_failed;
+    // Read on through the same text-mode filter as kerno (CR dropped, Ctrl-Z
+    // ends the text); the tap keeps each byte. A failed read ends it too.
+    for (int k = 0; k < look_ahead_bytes && read_character(in) >= 0; ++k) {
     }
     platform::close_file(file);
+    if (kerno_read_failed) {
+        report.read = false;
+        report.kerno_message = "The file \"" + printable(path) +
+                               "\" does not exist in the current directory (a read failed after " +
+                               std::to_string(in.offset) + " bytes)";
+    }
     return true;
 }
 

@@ -138,6 +138,20 @@ bool write_output(const std::string &path, const std::string &contents) {
     case platform::write_end::no_room_old_file_kept:
         problem("no room on the disk for \"" + printable(path) + "\"; the old file was kept");
         return false;
+    case platform::write_end::permissions_not_kept:
+        problem("the new \"" + printable(path) +
+                "\" could not be given the old file's owner and permissions; the old file was "
+                "kept");
+        return false;
+    case platform::write_end::attributes_not_kept:
+        problem("the new \"" + printable(path) +
+                "\" could not be given the old file's access list and extended attributes; the "
+                "old file was kept");
+        return false;
+    case platform::write_end::replace_refused:
+        problem("the system refused to replace \"" + printable(path) +
+                "\" with the new file; the old file was kept");
+        return false;
     case platform::write_end::failed:
         break;
     }
