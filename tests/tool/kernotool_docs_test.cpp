@@ -87,9 +87,12 @@ TEST(ManualPictures, CommittedPicturesAreWhatTheToolDraws) {
                   "ok\n");
         ++compared;
     }
-    EXPECT_EQ(compared, 2);
+    EXPECT_EQ(compared, 7);
     const std::string manual = read_file(manual_path);
-    for (const char *picture : {"pictures/show_char123.svg", "pictures/sweep_xor.svg"}) {
+    for (const char *picture :
+         {"pictures/show_char123.svg", "pictures/sweep_xor.svg", "pictures/xor_diagram.svg",
+          "pictures/xor_surface.svg", "pictures/xor_snapshots.svg",
+          "pictures/xor_surface_snapshots.svg", "pictures/char123_grid.svg"}) {
         EXPECT_NE(manual.find(picture), std::string::npos) << picture;
     }
     std::filesystem::remove_all(folder);
