@@ -102,10 +102,10 @@ std::string grid_image(double x, double y, double cell, const show_options &opti
     const int on_grid = options.grid_width * options.grid_height;
     for (int k = 0; k < input_count(); ++k) {
         const int node = first_node_in_input + k;
-        const double cell_x =
-            k < on_grid ? x + cell * (k % options.grid_width) : x + cell * (k - on_grid);
-        const double cell_y = k < on_grid ? y + cell * (k / options.grid_width)
-                                          : y + cell * (options.grid_height + 0.5);
+        const int column = k < on_grid ? k % options.grid_width : k - on_grid;
+        const int row = k / options.grid_width; // whole rows of the grid above
+        const double cell_x = x + cell * column;
+        const double cell_y = k < on_grid ? y + cell * row : y + cell * (options.grid_height + 0.5);
         markup += svg::rect(cell_x, cell_y, cell, cell, 2)
                       .set("fill", svg::grey(level(node)))
                       .titled(tooltip(node));
@@ -415,7 +415,8 @@ bool plane_inputs(int &x_node, int &y_node, std::string &why) {
     std::vector<int> varying;
     for (int node = first_node_in_input; node <= last_node_in_input; ++node) {
         for (int example = 2; example <= examples(); ++example) {
-            if (std::memcmp(&i[example][node], &i[1][node], sizeof(float)) != 0) {
+            // By value: -0 and 0 are one input; a NaN varies (and is refused below).
+            if (!(i[example][node] == i[1][node])) {
                 varying.push_back(node);
                 break;
             }
@@ -470,7 +471,7 @@ struct axis {
 };
 
 axis axis_of(int node) {
-    axis made{i[1][node], i[1][node]};
+    axis made{static_cast<double>(i[1][node]), static_cast<double>(i[1][node])};
     for (int example = 2; example <= examples(); ++example) {
         made.low = std::min(made.low, static_cast<double>(i[example][node]));
         made.high = std::max(made.high, static_cast<double>(i[example][node]));
@@ -505,8 +506,9 @@ std::vector<float> plane_outputs(int x_node, int y_node, const axis &x_axis, con
         forward_pass_all_examples();
         for (int row = 1; row <= batch; ++row) {
             for (int k = 0; k < outputs; ++k) {
-                values[static_cast<std::size_t>((first + row - 1) * outputs + k)] =
-                    o[row][first_node_in_output + k];
+                values[static_cast<std::size_t>(first + row - 1) *
+                           static_cast<std::size_t>(outputs) +
+                       static_cast<std::size_t>(k)] = o[row][first_node_in_output + k];
             }
         }
     }
@@ -546,8 +548,9 @@ panel surface_panel(int x_node, int y_node) {
                       .start();
         for (int cy = 0; cy < y_axis.cells(); ++cy) {
             for (int cx = 0; cx < x_axis.cells(); ++cx) {
-                const float value =
-                    values[static_cast<std::size_t>((cy * x_axis.cells() + cx) * outputs + k)];
+                const float value = values[static_cast<std::size_t>(cy * x_axis.cells() + cx) *
+                                               static_cast<std::size_t>(outputs) +
+                                           static_cast<std::size_t>(k)];
                 const float x_value = x_axis.centre(cx), y_value = y_axis.centre(cy);
                 markup +=
                     svg::rect(x0 + cx * cell_w, top + map - (cy + 1) * cell_h, cell_w, cell_h, 2)
