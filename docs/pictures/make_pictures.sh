@@ -19,3 +19,14 @@ cd "$(dirname "$0")/../../examples"
 # The numerals' error on their held-out examples beside the training error.
 "$tool" curve char123.net char123.wts --test char123_heldout.net \
     --svg "$out/curve_heldout_char123.svg" >/dev/null
+# Exclusive or trained from its shipped weights: the network with the
+# example it still gets most wrong, and its decision surface.
+"$tool" curve xor.net xor.wts --save "$work/xor_trained.wts" >/dev/null
+"$tool" show xor.net "$work/xor_trained.wts" --diagram "$out/xor_diagram.svg" --example 4 \
+    --surface "$out/xor_surface.svg" >/dev/null
+# The same run before, during and after learning.
+"$tool" show xor.net xor.wts --at 0,100,end --diagram "$out/xor_snapshots.svg" \
+    --surface "$out/xor_surface_snapshots.svg" >/dev/null
+# The numerals' hidden units on their grid of 4 columns by 5 rows.
+"$tool" show char123.net "$work/char123_trained.wts" --grid 4x5 --svg "$out/char123_grid.svg" \
+    >/dev/null

@@ -87,11 +87,13 @@ TEST(ManualPictures, CommittedPicturesAreWhatTheToolDraws) {
                   "ok\n");
         ++compared;
     }
-    EXPECT_EQ(compared, 4);
+    EXPECT_EQ(compared, 9);
     const std::string manual = read_file(manual_path);
-    for (const char *picture : {"pictures/show_char123.svg", "pictures/sweep_xor.svg",
-                                "pictures/sweep_rate_momentum.svg",
-                                "pictures/curve_heldout_char123.svg"}) {
+    for (const char *picture :
+         {"pictures/show_char123.svg", "pictures/sweep_xor.svg",
+          "pictures/sweep_rate_momentum.svg", "pictures/curve_heldout_char123.svg",
+          "pictures/xor_diagram.svg", "pictures/xor_surface.svg", "pictures/xor_snapshots.svg",
+          "pictures/xor_surface_snapshots.svg", "pictures/char123_grid.svg"}) {
         EXPECT_NE(manual.find(picture), std::string::npos) << picture;
     }
     std::filesystem::remove_all(folder);

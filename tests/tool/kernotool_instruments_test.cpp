@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "engine/forward_pass.h"
 #include "engine/network_state.h"
 #include "run_helpers.h"
+#include "tool_io.h"
 #include "tool_test_helpers.h"
 
 namespace kerno {
@@ -173,10 +175,26 @@ TEST(KernotoolShow, WeightsAndActivationsLandWhereTheyShould) {
         EXPECT_NEAR(each, 0.92 * 36 * 0.92 * 36 / 2, 0.5);
     }
     EXPECT_EQ(count_of(svg, "<title>example "), 2 * (1 + 2 + 2)); // hidden, output, target
-    char tooltip[64];
-    std::snprintf(tooltip, sizeof tooltip, "<title>example 1, hidden 2 = %f</title>", hidden);
+    // Every value to nine digits, and the one shading of every picture: an
+    // activation of 1 white, 0 black. The value as the engine stores it:
+    fake::reset();
+    fake::set_file("small.net", read_file(folder / "small.net"));
+    fake::set_file("small.wts", read_file(folder / "small.wts"));
+    int status = 0;
+    ASSERT_TRUE(tool::load_definition("small.net", status) &&
+                tool::load_exact_weights("small.wts", status));
+    forward_pass_all_examples();
+    char tooltip[96];
+    std::snprintf(tooltip, sizeof tooltip, "<title>example 1, hidden 2 = %.9g</title>",
+                  static_cast<double>(h[1][2]));
     EXPECT_TRUE(contains(svg, tooltip)) << tooltip;
-    EXPECT_TRUE(contains(svg, "<title>example 2, target 4 = 0.900000</title>"));
+    const int shade = static_cast<int>(std::lround(255 * static_cast<double>(h[1][2])));
+    char cell[192];
+    std::snprintf(cell, sizeof cell, "fill=\"rgb(%d,%d,%d)\" stroke=\"#c0c0c0\">%s", shade, shade,
+                  shade, tooltip);
+    EXPECT_TRUE(contains(svg, cell)) << cell;
+    EXPECT_TRUE(contains(svg, "<title>example 2, target 4 = 0.899999976</title>"));
+    EXPECT_TRUE(contains(svg, "shades: white 1 or positive, black 0 or negative"));
     std::filesystem::remove_all(folder);
 }
 

@@ -15,8 +15,10 @@
 #include "engine/generator.h"
 #include "engine/network_state.h"
 #include "engine/starting_weights.h"
+#include "engine/training_loop.h"
 #include "export_c.h"
 #include "held_out.h"
+#include "pictures.h"
 #include "platform/platform.h"
 #include "show.h"
 #include "sweep.h"
@@ -45,9 +47,11 @@ subcommands:
                                  every cycle
   export-c FILE.net WEIGHTS [--prefix NAME]
                                  write a C header that computes the network
-  show FILE.net WEIGHTS [--svg OUT.svg]
+  show FILE.net WEIGHTS [--svg OUT.svg] [--grid WxH] [--diagram OUT.svg]
+       [--example K] [--surface OUT.svg] [--at C1,C2,...]
                                  what the network learnt: its weights and
-                                 every example's activations
+                                 every example's activations, drawn as
+                                 pictures, and snapshots of one run
   test FILE.net WEIGHTS          outputs beside targets for held-out examples
   sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--csv OUT.csv] [--jobs N]
         [--rate R|R1,R2,...|A:B:N] [--momentum M|M1,M2,...|A:B:N]
@@ -132,15 +136,39 @@ and KERNO_INPUTS, so that several networks can live in one program.
 Compile it with -ffp-contract=off and link with -lm.
 )";
 
-const char *const show_help = R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg]
+const char *const show_help =
+    R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg] [--grid WxH]
+                     [--diagram OUT.svg] [--example K] [--surface OUT.svg]
+                     [--at C1,C2,...]
 
 Loads WEIGHTS (exactly the network's number of weights) into the network of
 FILE.net, runs every example forward with the program's arithmetic and shows
 what the network learnt: both weight blocks, and for every example the
 hidden and output activations with its targets beside the outputs. Writes
-the text to standard output; --svg draws the weights as Hinton diagrams
-(square area for magnitude, white positive, black negative) and the
-activations as a grid shaded from white (0) to black (1).
+the text to standard output, and the pictures asked for as SVG files:
+  --svg OUT.svg      the weights as Hinton diagrams (square area for
+                     magnitude) and every example's activations as a grid
+  --grid WxH         on the --svg picture, each hidden node's incoming
+                     weights as an image on an input grid of W columns and H
+                     rows (inputs in node order, row by row; any left over in
+                     a row below), and each example's input pattern as a
+                     picture beside its activations
+  --diagram OUT.svg  the network as a diagram: the nodes in their layers,
+                     a link per weight with its width for its magnitude, each
+                     node filled by its activation for example K
+  --example K        the diagram's example (default 1)
+  --surface OUT.svg  the decision surface, for a network whose inputs vary
+                     in two dimensions across the examples (the others
+                     constant): the output the program computes over their
+                     plane, the examples marked with their targets and each
+                     hidden node's zero line (where its net input is 0)
+  --at C1,C2,...     snapshots of one run instead: trains as kerno does from
+                     WEIGHTS and draws every picture asked for at each of
+                     these cycles (0 is before the first; "end", last, is where
+                     training stops), side by side; the text is given for
+                     each snapshot
+Every picture shades alike: white for an activation of 1 and a positive
+weight, black for 0 and a negative weight, grey between.
 )";
 
 const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS
@@ -463,25 +491,208 @@ bool load_and_run(const std::string &definition, const std::string &weights, int
     return true;
 }
 
+// The cycles of --at: whole numbers in increasing order, "end" last if at
+// all (the cycle where training stops). -1 stands for "end".
+bool parse_snapshot_cycles(const std::string &text, std::vector<long> &cycles) {
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        long cycle = 0;
+        if (!cycles.empty() && cycles.back() < 0) {
+            return false; // nothing after "end"
+        }
+        if (item == "end") {
+            cycle = -1;
+        } else if (!whole_number(item, 0, num_of_learn_cycles, cycle) ||
+                   (!cycles.empty() && cycle <= cycles.back())) {
+            return false;
+        }
+        cycles.push_back(cycle);
+        from = comma + 1;
+    }
+    return !cycles.empty();
+}
+
+// The pictures show draws, each into its file.
+struct show_picture {
+    const char *option;
+    std::string title;
+    std::vector<std::string> legend;
+    panel (*draw)(const show_options &options);
+    std::vector<panel> panels;
+};
+
+int plane_x = 0, plane_y = 0; // the decision surface's inputs
+
+panel surface_of(const show_options & /*options*/) {
+    return surface_panel(plane_x, plane_y);
+}
+
 int run_show(const std::vector<std::string> &given) {
     arguments args;
     if (const int status = open_subcommand(
             given,
-            {show_help, {"--svg"}, {}, 2, 2, "show takes a definition file and a weights file"},
+            {show_help,
+             {"--svg", "--diagram", "--surface", "--grid", "--example", "--at"},
+             {},
+             2,
+             2,
+             "show takes a definition file and a weights file"},
             args);
         status != status_ok) {
         return status;
     }
+    std::string why;
+    const std::string definition = args.positional[0];
+    show_options options;
+    long number = 0;
+    const bool grid = args.values.count("--grid") != 0;
+    if (grid) {
+        const std::string size = args.value("--grid");
+        const std::size_t by = size.find('x');
+        long columns = 0, rows = 0;
+        if (by == std::string::npos || !whole_number(size.substr(0, by), 1, node_slots, columns) ||
+            !whole_number(size.substr(by + 1), 1, node_slots, rows)) {
+            return usage_error("--grid takes WxH, two whole numbers such as 4x5", show_help);
+        }
+        if (args.values.count("--svg") == 0) {
+            return usage_error("--grid draws on the picture of --svg", show_help);
+        }
+        options.grid_width = static_cast<int>(columns);
+        options.grid_height = static_cast<int>(rows);
+    }
+    if (args.values.count("--example") != 0 &&
+        !whole_number(args.value("--example"), 1, most_examples, number)) {
+        return usage_error("--example takes an example number", show_help);
+    }
+    options.example = args.values.count("--example") != 0 ? static_cast<int>(number) : 1;
+    std::vector<long> at;
+    if (args.values.count("--at") != 0 && !parse_snapshot_cycles(args.value("--at"), at)) {
+        return usage_error("--at takes cycles from 0 to " + std::to_string(num_of_learn_cycles) +
+                               " in increasing order, separated by commas, \"end\" last",
+                           show_help);
+    }
+    std::vector<show_picture> pictures = {
+        {"--svg",
+         "Inside " + definition,
+         {shading_legend, hover_legend},
+         weights_panel,
+         {}},
+        {"--diagram",
+         "The network of " + definition,
+         {shading_legend,
+          "a link per weight: white positive, black negative, its width for its "
+          "magnitude",
+          "a node filled by its activation (an input by its value)"},
+         diagram_panel,
+         {}},
+        {"--surface",
+         "Decision surface of " + definition,
+         {shading_legend,
+          "the output over the plane of the two inputs that vary, the others at their constant "
+          "values",
+          "red circles: the examples, filled by their targets; coloured lines: where a hidden "
+          "node's net input is 0"},
+         surface_of,
+         {}}};
+    int to_standard_output = 0;
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        if (args.values.count(it->option) == 0) {
+            it = pictures.erase(it);
+            continue;
+        }
+        to_standard_output += goes_to_standard_output(args.value(it->option)) ? 1 : 0;
+        ++it;
+    }
+    for (show_picture &picture : pictures) {
+        if (at.size() > 1 && std::string(picture.option) != "--surface") {
+            picture.legend.emplace_back("every snapshot's weights on one scale, the largest of "
+                                        "them all drawn full size");
+        }
+    }
+    if (to_standard_output > 1) {
+        return usage_error("only one picture can go to standard output", show_help);
+    }
     int status = status_ok;
-    if (!load_and_run(args.positional[0], args.positional[1], status)) {
+    if (!load_and_run(definition, args.positional[1], status)) {
         return status;
     }
-    if (args.values.count("--svg") != 0 &&
-        !write_output(args.value("--svg"), show_svg(args.positional[0]))) {
-        return status_problem;
+    const int examples = std::max(0, num_of_train_egs);
+    if ((args.values.count("--diagram") != 0 || args.values.count("--example") != 0) &&
+        options.example > examples) {
+        return problem(printable(definition) + " has " + std::to_string(examples) + " example" +
+                       (examples == 1 ? "" : "s") + "; there is no example " +
+                       std::to_string(options.example) + " to draw");
     }
-    return write_report(show_text(printable(args.positional[0])),
-                        goes_to_standard_output(args.value("--svg")));
+    if (grid && !grid_fits(options.grid_width, options.grid_height, why)) {
+        return problem(why);
+    }
+    if (args.values.count("--surface") != 0 && !plane_inputs(plane_x, plane_y, why)) {
+        return problem(printable(definition) + ": " + why);
+    }
+    if (!at.empty() && train != 1) {
+        return problem(printable(definition) +
+                       ": the type word is not \"train\", so there is no run to take snapshots of");
+    }
+    // One run, as kerno trains (momentum carried from cycle to cycle), drawn
+    // at each cycle asked; without --at, the weights as loaded.
+    std::string text;
+    std::vector<std::string> captions;
+    struct network_drawn {
+        float weights[node_slots][node_slots];
+        float hidden[example_rows][node_slots];
+        float outputs[example_rows][node_slots];
+    };
+    std::vector<network_drawn> states;
+    int cycle = 0;
+    bool stopped = false, completed = false;
+    for (std::size_t k = 0; k < std::max<std::size_t>(1, at.size()); ++k) {
+        const long wanted = at.empty() ? 0 : at[k];
+        while (!stopped && (wanted < 0 || cycle < wanted)) {
+            error = learning_cycle();
+            ++cycle;
+            completed = error < stopping_error; // strictly, as kerno: equal goes on
+            stopped = completed || cycle >= num_of_learn_cycles;
+        }
+        forward_pass_all_examples();
+        if (!at.empty()) {
+            std::string caption = cycle == 0 ? std::string("cycle 0: the starting weights")
+                                             : "after cycle " + std::to_string(cycle) + ", error " +
+                                                   format("%f", static_cast<double>(error)) +
+                                                   (completed ? ": training completed"
+                                                    : stopped ? ": training stopped, not learnt"
+                                                              : "");
+            if (wanted > cycle) {
+                caption += " (asked: " + std::to_string(wanted) + ")";
+            }
+            captions.push_back(caption);
+            text += (k == 0 ? "" : "\n") + caption + "\n";
+        }
+        text += show_text(printable(definition));
+        states.emplace_back();
+        std::memcpy(states.back().weights, w, sizeof w);
+        std::memcpy(states.back().hidden, h, sizeof h);
+        std::memcpy(states.back().outputs, o, sizeof o);
+        options.scale = std::max(options.scale, largest_weight_magnitude());
+    }
+    // Drawn once the run is over, so that every snapshot's weights are on
+    // the scale of the largest weight of them all.
+    for (const network_drawn &state : states) {
+        std::memcpy(w, state.weights, sizeof w);
+        std::memcpy(h, state.hidden, sizeof h);
+        std::memcpy(o, state.outputs, sizeof o);
+        for (show_picture &picture : pictures) {
+            picture.panels.push_back(picture.draw(options));
+        }
+    }
+    for (const show_picture &picture : pictures) {
+        if (!write_output(args.value(picture.option),
+                          compose(picture.title, picture.legend, picture.panels, captions))) {
+            return status_problem;
+        }
+    }
+    return write_report(text, to_standard_output > 0);
 }
 
 int run_test(const std::vector<std::string> &given) {

@@ -1,6 +1,6 @@
-// What a trained network learnt, for a class: both weight blocks as Hinton
-// diagrams and every example's hidden and output activations beside its
-// targets, as terminal text and as a standalone SVG picture.
+// What a trained network learnt, for a class: both weight blocks and every
+// example's hidden and output activations beside its targets, as terminal
+// text and as the picture of --svg (the other pictures are in pictures.h).
 #pragma once
 
 #include <string>
