@@ -9,6 +9,7 @@
 
 #include "engine/network_state.h"
 #include "engine/training_loop.h"
+#include "tool_io.h"
 
 namespace kerno::tool {
 
@@ -78,6 +79,10 @@ std::string differences_from_kerno(const stop_rule &rule) {
     if (rule.stop != stopping_error) {
         text += (text.empty() ? "" : ", ") + std::string("stopping error ") +
                 format("%g", static_cast<double>(rule.stop)) + " (kerno: 0.2)";
+    }
+    const std::string learning = learning_parameters_note();
+    if (!learning.empty()) {
+        text += (text.empty() ? "" : ", ") + learning;
     }
     return text;
 }

@@ -11,14 +11,14 @@
 
 #include "curve.h"
 #include "definition_check.h"
-#include "export_c.h"
-#include "engine/generator.h"
 #include "engine/forward_pass.h"
-#include "held_out.h"
+#include "engine/generator.h"
 #include "engine/network_state.h"
+#include "engine/starting_weights.h"
+#include "export_c.h"
+#include "held_out.h"
 #include "platform/platform.h"
 #include "show.h"
-#include "engine/starting_weights.h"
 #include "sweep.h"
 #include "tool_io.h"
 #include "weights_check.h"
@@ -40,20 +40,25 @@ subcommands:
                                  drawn as kerno draws them, from seed N
   curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
         [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
+        [--rate R] [--momentum M]
                                  train as kerno does and write the error of
                                  every cycle
   export-c FILE.net WEIGHTS [--prefix NAME]
                                  write a C header that computes the network
-  show FILE.net WEIGHTS [--svg OUT.svg]
+  show FILE.net WEIGHTS [--svg OUT.svg] [--rate R] [--momentum M]
                                  what the network learnt: its weights and
                                  every example's activations
-  test FILE.net WEIGHTS          outputs beside targets for held-out examples
-  sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
+  test FILE.net WEIGHTS [--rate R] [--momentum M]
+                                 outputs beside targets for held-out examples
+  sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N] [--cycles N]
+        [--stop E] [--rate R] [--momentum M]
                                  train from each seed's starting weights and
                                  tell how many learnt and how fast
 
 "kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
-subcommand. A file name "-" means standard output.
+subcommand. A file name "-" means standard output. --rate R and --momentum M
+set the learning rate (0 < R <= 16) and the momentum (0 <= M < 1) of the
+cycles a subcommand runs, instead of kerno's 0.5 and 0.9.
 "kernotool --version" prints the version.
 Exit status: 0 success, 1 a problem found, 2 wrong usage.
 )";
@@ -86,6 +91,7 @@ at kerno's first question to make a run repeatable.
 const char *const curve_help =
     R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
                       [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
+                      [--rate R] [--momentum M]
 
 Loads WEIGHTS into the network of FILE.net (which must be of type "train")
 and trains it as kerno does (same engine, same arithmetic, same stop rule),
@@ -100,7 +106,12 @@ errors equal those kerno prints every 100 cycles for the same files.
                     kerno; those are drawn from seed N (default 0)
   --cycles N        at most N cycles (kerno: 10000)
   --stop E          done when a cycle's error is below E (kerno: 0.2)
-The chart and the CSV say when --cycles or --stop differ from kerno's.
+  --rate R          learning rate R, above 0 and at most 16 (kerno: 0.5)
+  --momentum M      momentum M, from 0 up to, not including, 1 (kerno: 0.9)
+Each of R and M is stored as the float nearest to the number typed, and
+printed back in the fewest digits that read back as that float.
+The chart, the CSV and the text say when --cycles, --stop, --rate or
+--momentum differ from kerno's.
 )";
 
 const char *const export_help = R"(usage: kernotool export-c FILE.net WEIGHTS [--prefix NAME]
@@ -115,7 +126,8 @@ and KERNO_INPUTS, so that several networks can live in one program.
 Compile it with -ffp-contract=off and link with -lm.
 )";
 
-const char *const show_help = R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg]
+const char *const show_help =
+    R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg] [--rate R] [--momentum M]
 
 Loads WEIGHTS (exactly the network's number of weights) into the network of
 FILE.net, runs every example forward with the program's arithmetic and shows
@@ -124,9 +136,11 @@ hidden and output activations with its targets beside the outputs. Writes
 the text to standard output; --svg draws the weights as Hinton diagrams
 (square area for magnitude, white positive, black negative) and the
 activations as a grid shaded from white (0) to black (1).
+--rate and --momentum are taken as by curve; show runs no learning cycle, so
+they change nothing here.
 )";
 
-const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS
+const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS [--rate R] [--momentum M]
 
 Runs the network of WEIGHTS on the examples of FILE.net, a definition whose
 patterns carry targets (type word "train"), typically examples held out of
@@ -134,11 +148,13 @@ training. Reports for every example the outputs beside the targets and the
 squared error, and their sum (kerno's error measure). Where every example's
 targets are one-hot (one above 0.5, the rest below), also the winning output
 node, the accuracy and a confusion table.
+--rate and --momentum are taken as by curve; test runs no learning cycle, so
+they change nothing here.
 )";
 
 const char *const sweep_help =
     R"(usage: kernotool sweep FILE.net --seeds A-B [--svg OUT.svg] [--jobs N]
-                      [--cycles N] [--stop E]
+                      [--cycles N] [--stop E] [--rate R] [--momentum M]
 
 Trains the network of FILE.net (type "train") once for every seed from A to
 B (0 to 65535), each time from the starting weights kerno draws when the low
@@ -146,8 +162,8 @@ B (0 to 65535), each time from the starting weights kerno draws when the low
 Reports how many runs learnt, the cycles they took (min, median, max), the
 final errors, a histogram of the cycles and the seeds that did not learn;
 --svg writes the histogram as a chart. The runs share N processes (default:
-the machine's cores); the figures do not depend on N. --cycles and --stop
-are as for curve.
+the machine's cores); the figures do not depend on N. --cycles, --stop,
+--rate and --momentum are as for curve.
 )";
 
 bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
@@ -167,6 +183,15 @@ bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
         }
     }
     return true;
+}
+
+// show and test run the network forward only: the options are taken, so that
+// one set serves every subcommand, but a given one is said to change nothing.
+void note_learning_options_unused(const arguments &args, const char *subcommand) {
+    if (args.values.count("--rate") != 0 || args.values.count("--momentum") != 0) {
+        note(std::string(subcommand) +
+             " runs no learning cycle: --rate and --momentum change nothing here");
+    }
 }
 
 int run_check(const std::vector<std::string> &given) {
@@ -264,8 +289,11 @@ int run_weights(const std::vector<std::string> &given) {
 int run_curve(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {"--csv", "--svg", "--save", "--seed", "--cycles", "--stop"},
-                         {"--log"}, args, why)) {
+    if (!parse_arguments(
+            given,
+            with_learning_options({"--csv", "--svg", "--save", "--seed", "--cycles", "--stop"}),
+            {"--log"}, args, why) ||
+        !set_learning_parameters(args, why)) {
         return usage_error(why, curve_help);
     }
     if (args.positional.size() < 2) {
@@ -366,9 +394,11 @@ bool load_and_run(const std::string &definition, const std::string &weights, int
 int run_show(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {"--svg"}, {}, args, why)) {
+    if (!parse_arguments(given, with_learning_options({"--svg"}), {}, args, why) ||
+        !set_learning_parameters(args, why)) {
         return usage_error(why, show_help);
     }
+    note_learning_options_unused(args, "show");
     if (args.positional.size() != 2) {
         return usage_error("show takes a definition file and a weights file", show_help);
     }
@@ -389,9 +419,11 @@ int run_show(const std::vector<std::string> &given) {
 int run_test(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {}, {}, args, why)) {
+    if (!parse_arguments(given, with_learning_options({}), {}, args, why) ||
+        !set_learning_parameters(args, why)) {
         return usage_error(why, test_help);
     }
+    note_learning_options_unused(args, "test");
     if (args.positional.size() != 2) {
         return usage_error("test takes a definition file and a weights file", test_help);
     }
@@ -410,8 +442,10 @@ int run_test(const std::vector<std::string> &given) {
 int run_sweep(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
-    if (!parse_arguments(given, {"--seeds", "--svg", "--jobs", "--cycles", "--stop"}, {}, args,
-                         why)) {
+    if (!parse_arguments(
+            given, with_learning_options({"--seeds", "--svg", "--jobs", "--cycles", "--stop"}), {},
+            args, why) ||
+        !set_learning_parameters(args, why)) {
         return usage_error(why, sweep_help);
     }
     if (args.positional.size() != 1) {
