@@ -145,7 +145,7 @@ TEST(KernotoolLearningParameters, RunsWithTheValuesSaysSoAndRefusesOthers) {
                   .output,
               kernos);
 
-    const char *const subcommands[] = {"curve ", "sweep --seeds 1-1 ", "show ", "test "};
+    const char *const subcommands[] = {"curve ", "sweep --seeds 1-1 ", "show ", "test ", "trace "};
     const struct {
         const char *option;
         const char *message;

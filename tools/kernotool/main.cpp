@@ -21,6 +21,7 @@
 #include "show.h"
 #include "sweep.h"
 #include "tool_io.h"
+#include "trace.h"
 #include "weights_check.h"
 
 namespace {
@@ -54,6 +55,10 @@ subcommands:
         [--stop E] [--rate R] [--momentum M]
                                  train from each seed's starting weights and
                                  tell how many learnt and how fast
+  trace FILE.net WEIGHTS [--cycle N] [--example K] [--weight FROM-TO]
+        [--node N] [--rate R] [--momentum M]
+                                 one learning cycle step by step, every
+                                 number as the program stores it
 
 "kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
 subcommand. A file name "-" means standard output. --rate R and --momentum M
@@ -164,6 +169,34 @@ final errors, a histogram of the cycles and the seeds that did not learn;
 --svg writes the histogram as a chart. The runs share N processes (default:
 the machine's cores); the figures do not depend on N. --cycles, --stop,
 --rate and --momentum are as for curve.
+)";
+
+const char *const trace_help =
+    R"(usage: kernotool trace FILE.net WEIGHTS [--cycle N] [--example K]
+                      [--weight FROM-TO] [--node N] [--rate R] [--momentum M]
+
+Loads WEIGHTS (exactly the network's number of weights) into the network of
+FILE.net (type "train"), trains N - 1 cycles as kerno does, momentum
+included, and prints cycle N (default 1) step by step, in the notation of
+the manual's chapter on how the network learns: for every example, each
+hidden and output node's net input as its sum of weight * activation terms
+with the numbers written in, and its sigmoid; each output and hidden node's
+error terms; each weight's gradient summed over the examples, its change
+rate * g + momentum * previous change, and its new value; and the error sum
+E of the cycle. Every number is the float the program stores, printed "%f"
+as kerno prints, followed in brackets by the fewest digits that read back
+as that float wherever six decimals do not; the trace is checked against the
+engine's own cycle before it is printed. Plain text, for a terminal or paper.
+  --cycle N         the cycle to trace, 1 to 10000; kerno must not have
+                    completed its training before it
+  --example K       the forward pass and error terms of example K only
+                    (the gradients are still summed over every example)
+  --weight FROM-TO  follow one weight: its gradient term by term (each
+                    example's term and the running sum), change, new weight
+  --node N          follow one node: its net input, its error terms, the
+                    weights into and out of it
+  --rate R, --momentum M
+                    as for curve (kerno: 0.5 and 0.9)
 )";
 
 bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
@@ -493,6 +526,94 @@ int run_sweep(const std::vector<std::string> &given) {
     return write_output("-", summary) ? status_ok : status_problem;
 }
 
+// "FROM-TO", two node numbers.
+bool weight_named(const std::string &text, int &from, int &to) {
+    const std::size_t dash = text.find('-');
+    long first = 0, second = 0;
+    if (dash == std::string::npos || !whole_number(text.substr(0, dash), 0, highest_node, first) ||
+        !whole_number(text.substr(dash + 1), 0, highest_node, second)) {
+        return false;
+    }
+    from = static_cast<int>(first);
+    to = static_cast<int>(second);
+    return true;
+}
+
+int run_trace(const std::vector<std::string> &given) {
+    arguments args;
+    std::string why;
+    if (!parse_arguments(given,
+                         with_learning_options({"--cycle", "--example", "--weight", "--node"}), {},
+                         args, why) ||
+        !set_learning_parameters(args, why)) {
+        return usage_error(why, trace_help);
+    }
+    if (args.positional.size() != 2) {
+        return usage_error("trace takes a definition file and a weights file", trace_help);
+    }
+    trace_request request;
+    long number = 0;
+    if (!whole_number(args.value("--cycle", "1"), 1, num_of_learn_cycles, number)) {
+        return usage_error(
+            "--cycle takes a number from 1 to " + std::to_string(num_of_learn_cycles), trace_help);
+    }
+    request.cycle = static_cast<int>(number);
+    if (!whole_number(args.value("--example", "0"), args.values.count("--example") != 0 ? 1 : 0,
+                      most_examples, number)) {
+        return usage_error("--example takes an example number from 1", trace_help);
+    }
+    request.example = static_cast<int>(number);
+    if (args.values.count("--weight") != 0 &&
+        !weight_named(args.value("--weight"), request.weight_from, request.weight_to)) {
+        return usage_error("--weight takes two node numbers, FROM-TO", trace_help);
+    }
+    if (args.values.count("--node") != 0) {
+        if (!whole_number(args.value("--node"), 0, highest_node, number)) {
+            return usage_error("--node takes a node number from 0 to 29", trace_help);
+        }
+        request.node = static_cast<int>(number);
+    }
+    if (request.weight_from >= 0 && request.node >= 0) {
+        return usage_error("trace follows one weight or one node, not both", trace_help);
+    }
+    const std::string definition = printable(args.positional[0]);
+    request.from_file = printable(args.positional[1]);
+    int status = status_ok;
+    if (!load_definition(args.positional[0], status) ||
+        !load_exact_weights(args.positional[1], status)) {
+        return status;
+    }
+    if (train != 1) {
+        return problem(definition +
+                       ": the type word is not \"train\", so there is nothing to train");
+    }
+    if (request.example > num_of_train_egs) {
+        return problem(definition + " has " + std::to_string(num_of_train_egs) +
+                       " examples: there is no example " + std::to_string(request.example));
+    }
+    auto layer = [](int node) {
+        return node >= first_node_in_input && node <= last_node_in_input     ? 0
+               : node >= first_node_in_hidden && node <= last_node_in_hidden ? 1
+               : node >= first_node_in_output && node <= last_node_in_output ? 2
+                                                                             : -1;
+    };
+    if (request.node >= 0 && layer(request.node) < 0) {
+        return problem(definition + " has no node " + std::to_string(request.node) + " (" +
+                       describe_layers() + ")");
+    }
+    if (request.weight_from >= 0 && !(layer(request.weight_from) >= 0 &&
+                                      layer(request.weight_to) == layer(request.weight_from) + 1)) {
+        return problem(definition + " has no weight from node " +
+                       std::to_string(request.weight_from) + " to node " +
+                       std::to_string(request.weight_to) + " (" + describe_layers() + ")");
+    }
+    std::string text;
+    if (!trace_cycle(request, definition, text, why)) {
+        return problem(why);
+    }
+    return write_output("-", text) ? status_ok : status_problem;
+}
+
 int run_export(const std::vector<std::string> &given) {
     arguments args;
     std::string why;
@@ -531,7 +652,7 @@ const subcommand subcommands[] = {
     {"check", check_help, run_check}, {"weights", weights_help, run_weights},
     {"curve", curve_help, run_curve}, {"export-c", export_help, run_export},
     {"show", show_help, run_show},    {"test", test_help, run_test},
-    {"sweep", sweep_help, run_sweep}};
+    {"sweep", sweep_help, run_sweep}, {"trace", trace_help, run_trace}};
 
 const subcommand *find_subcommand(const std::string &name) {
     for (const subcommand &each : subcommands) {
