@@ -304,5 +304,50 @@ TEST(KernotoolTest, HeldOutScoresOnAKnownNetwork) {
     std::filesystem::remove_all(folder);
 }
 
+// test scores a single output node by the side of 0.5, and never counts an
+// example whose output is NaN as right, single output or one-hot (all the
+// outputs NaN once made the first node the winner).
+TEST(KernotoolTest, SingleOutputBySideAndNaNNeverRight) {
+    const std::filesystem::path folder = scratch_folder();
+    // Output = sigmoid(4 h) with 0 < h < 1: above 0.5 for every example.
+    write_file(folder / "one.net",
+               "0 1 2 2 3 3 4 train\n1 0\n0 1\n1 1\n0 0\n\n0.9\n0.1\n0.9\n0.1\n");
+    write_file(folder / "high.wts", "1 1\n\n4\n");
+    write_file(folder / "nan.wts", "nan 1\n\n4\n");
+    const std::string one = quoted((folder / "one.net").string());
+    const command_result high =
+        run(kernotool + " test " + one + " " + quoted((folder / "high.wts").string()));
+    ASSERT_EQ(high.status, 0) << high.output;
+    EXPECT_EQ(count_of(high.output, " | target above 0.5, output above right\n"), 2) << high.output;
+    EXPECT_EQ(count_of(high.output, " | target below 0.5, output above WRONG\n"), 2);
+    EXPECT_TRUE(contains(high.output, "accuracy: 2 of 4 (50.0%)\n"
+                                      "confusion (rows: target, columns: output, by the side of "
+                                      "0.5)\n"
+                                      "          below  above\n"
+                                      "  below      0      2\n"
+                                      "  above      0      2\n"))
+        << high.output;
+    const command_result lost =
+        run(kernotool + " test " + one + " " + quoted((folder / "nan.wts").string()));
+    ASSERT_EQ(lost.status, 0) << lost.output;
+    EXPECT_EQ(count_of(lost.output, ", output NaN WRONG\n"), 4) << lost.output;
+    EXPECT_TRUE(contains(lost.output, "accuracy: 0 of 4 (0.0%)\n"));
+    EXPECT_TRUE(contains(lost.output, "  below      0      0      2\n"));
+
+    write_file(folder / "held.net",
+               "0 1 2 2 3 5 4 train\n1 0\n0 1\n1 1\n0 0\n\n1 0 0\n0 1 0\n0 0 1\n1 0 0\n");
+    write_file(folder / "held_nan.wts", "nan 0\n\n0 0 0\n");
+    const command_result one_hot =
+        run(kernotool + " test " + quoted((folder / "held.net").string()) + " " +
+            quoted((folder / "held_nan.wts").string()));
+    ASSERT_EQ(one_hot.status, 0) << one_hot.output;
+    EXPECT_EQ(count_of(one_hot.output, " | winner none (an output is NaN) WRONG\n"), 4)
+        << one_hot.output;
+    EXPECT_TRUE(contains(one_hot.output, "accuracy: 0 of 4 (0.0%)\n"));
+    EXPECT_TRUE(contains(one_hot.output, "        3    4    5 none\n      3    0    0    0    2\n"))
+        << one_hot.output;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace kerno
