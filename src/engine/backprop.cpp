@@ -28,12 +28,6 @@ extended wide(float value) {
     return static_cast<extended>(value);
 }
 
-// The first three factors of every input-to-hidden term for example j and
-// output node k: (t - o) * o * (1 - o), left to right.
-extended output_error_term(int j, int k) {
-    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (extended{1} - wide(o[j][k]));
-}
-
 // Which input values of each example can make a term nonzero, and whether all
 // of them are finite (only then does a zero prefix make every term zero).
 struct input_profile {
@@ -74,6 +68,16 @@ void add_input_term(float &sum, extended prefix, float input) {
     sum = round_running_sum(prefix * wide(input) + wide(sum));
 }
 
+// One term of grad1 added to its running sum: slope * h * difference, slope
+// o * (1 - o) and difference t - o.
+float add_hidden_term(float sum, extended slope, float hidden, extended difference) {
+    return round_running_sum(slope * wide(hidden) * difference + wide(sum));
+}
+
+extended output_slope(float out) {
+    return wide(out) * (extended{1} - wide(out));
+}
+
 // A skipped zero term still turns a -0 sum into +0 when it is +0: such a sum
 // gets its term after all. Sums are -0 rarely, so this is a scan of bits.
 void add_zero_terms_to_negative_zeros(float *sums, extended prefix, int j, const int *nodes,
@@ -93,8 +97,7 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
     for (int j = 1; j <= num_of_train_egs; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             // The first six factors: error term, w[n][k], h, 1 - h.
-            const extended prefix =
-                error_term[j][k] * wide(w[n][k]) * wide(h[j][n]) * (extended{1} - wide(h[j][n]));
+            const extended prefix = hidden_error_term(error_term[j][k], w[n][k], h[j][n]);
             const bool finite = is_finite(prefix);
             if (finite && prefix == extended{0} && profile.all_finite[j]) {
                 // Every term is a zero.
@@ -129,10 +132,10 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
 // before the final negation: o * (1 - o) * h * (t - o). sums[m] must be +0.
 void sum_hidden_to_output_terms(int n, float *sums) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
-        const extended slope = wide(o[j][n]) * (extended{1} - wide(o[j][n]));
+        const extended slope = output_slope(o[j][n]);
         const extended difference = wide(t[j][n]) - wide(o[j][n]);
         for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
-            sums[m] = round_running_sum(slope * wide(h[j][m]) * difference + wide(sums[m]));
+            sums[m] = add_hidden_term(sums[m], slope, h[j][m], difference);
         }
     }
 }
@@ -145,26 +148,45 @@ void fill_error_terms(extended (*error_term)[node_slots]) {
     }
 }
 
-// The change of one weight: gradient times learn_rate plus the previous change
-// times momentum, in the extended format, rounded to float.
-float weight_change(float gradient, float previous_change) {
-    return round_to_float(wide(gradient) * wide(learn_rate) +
-                          wide(previous_change) * wide(momentum));
-}
-
 // Moves each weight of one block by its change (rounded to float on store) and
 // keeps the change as the next cycle's momentum term.
 void apply_changes(const float (*weight_diff)[node_slots], int first_from, int last_from,
                    int first_to, int last_to) {
     for (int m = first_from; m <= last_from; ++m) {
         for (int n = first_to; n <= last_to; ++n) {
-            w[m][n] = round_to_float(wide(w[m][n]) - wide(weight_diff[m][n]));
+            w[m][n] = moved_weight(w[m][n], weight_diff[m][n]);
             old_weight_diff[m][n] = weight_diff[m][n];
         }
     }
 }
 
 } // namespace
+
+extended output_error_term(int j, int k) {
+    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (extended{1} - wide(o[j][k]));
+}
+
+extended hidden_error_term(extended output_error, float weight, float hidden) {
+    return output_error * wide(weight) * wide(hidden) * (extended{1} - wide(hidden));
+}
+
+float add_input_to_hidden_term(float sum, int j, int k, int n, int m) {
+    add_input_term(sum, hidden_error_term(output_error_term(j, k), w[n][k], h[j][n]), i[j][m]);
+    return sum;
+}
+
+float add_hidden_to_output_term(float sum, int j, int n, int m) {
+    return add_hidden_term(sum, output_slope(o[j][n]), h[j][m], wide(t[j][n]) - wide(o[j][n]));
+}
+
+float weight_change(float gradient, float previous_change) {
+    return round_to_float(wide(gradient) * wide(learn_rate) +
+                          wide(previous_change) * wide(momentum));
+}
+
+float moved_weight(float weight, float change) {
+    return round_to_float(wide(weight) - wide(change));
+}
 
 float grad1(int m, int n) {
     float sums[node_slots] = {};

@@ -11,7 +11,10 @@
 
 namespace kerno {
 
-namespace {
+float add_net_input_term(float sum, float weight, float activation) {
+    return round_running_sum(static_cast<extended>(weight) * static_cast<extended>(activation) +
+                             static_cast<extended>(sum));
+}
 
 float sigmoid(float net_input) {
     // Negating and widening to double are exact; 1 + e and the quotient are
@@ -19,6 +22,8 @@ float sigmoid(float net_input) {
     const double e = std::exp(-static_cast<double>(net_input));
     return round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
 }
+
+namespace {
 
 // Activations of the nodes first_node..last_node of one layer for one example,
 // into activations[node]. The running sums of the nodes are kept side by side;
@@ -30,10 +35,9 @@ void layer_activations(const float (*below)[node_slots], int first_below, int la
         temp[node] = 0.0f;
     }
     for (int j = first_below; j <= last_below; ++j) {
-        const auto lower_activation = static_cast<extended>(below[train_eg][j]);
+        const float lower_activation = below[train_eg][j];
         for (int node = first_node; node <= last_node; ++node) {
-            temp[node] = round_running_sum(static_cast<extended>(w[j][node]) * lower_activation +
-                                           static_cast<extended>(temp[node]));
+            temp[node] = add_net_input_term(temp[node], w[j][node], lower_activation);
         }
     }
     for (int node = first_node; node <= last_node; ++node) {

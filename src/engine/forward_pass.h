@@ -4,6 +4,15 @@
 
 namespace kerno {
 
+// The two steps of a unit, which every activation the engine stores is made
+// of (and which kernotool's trace prints one by one):
+// one term added to the running sum of a net input, weight * activation
+// formed in the extended format and the sum rounded to float;
+float add_net_input_term(float sum, float weight, float activation);
+// and the activation of a net input, 1 / (1 + exp(-net_input)): exp in
+// double, the rest in the extended format, rounded to float.
+float sigmoid(float net_input);
+
 // Activation of hidden node `node` for example `train_eg`, from i and w.
 float output_h(int node, int train_eg);
 // Activation of output node `node` for example `train_eg`, from row

@@ -41,6 +41,10 @@ std::vector<session> sessions_of(const std::string &manual) {
 
 const std::filesystem::path manual_path = examples / ".." / "docs" / "manual.md";
 
+bool holds(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
 TEST(ManualSessions, EveryKernotoolSessionPrintsWhatTheManualShows) {
     const std::filesystem::path folder = scratch_folder();
     std::filesystem::copy(examples, folder / "examples");
@@ -70,6 +74,57 @@ TEST(ManualSessions, XorFiguresAreSweeps) {
                               std::string(figures[2]);
     std::string flowed = std::regex_replace(manual, std::regex("\\s+"), " ");
     EXPECT_NE(flowed.find(claim), std::string::npos) << claim;
+}
+
+// The teaching chapter's table of rates and momenta: every row is what
+// curve reports for exclusive or from its shipped weights with those values.
+TEST(ManualTeaching, RateAndMomentumTableIsWhatCurveReports) {
+    const std::string manual = read_file(manual_path);
+    const std::size_t from = manual.find("\n### Rate and momentum\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = manual.find("\n#", from + 1);
+    const std::string section = manual.substr(from, to == std::string::npos ? to : to - from);
+    const std::regex row("\n\\| ([0-9.]+) \\| ([0-9.]+) \\| (\\d+) \\|");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), row);
+         it != std::sregex_iterator(); ++it, ++rows) {
+        const std::smatch &each = *it;
+        SCOPED_TRACE(each[0].str());
+        const command_result trained =
+            run(kernotool + " curve " + quoted((examples / "xor.net").string()) + " " +
+                quoted((examples / "xor.wts").string()) + " --rate " + each[1].str() +
+                " --momentum " + each[2].str());
+        EXPECT_EQ(trained.status, 0);
+        EXPECT_TRUE(holds(trained.output, "Training completed at " + each[3].str() + " cycles.\n"))
+            << trained.output;
+    }
+    EXPECT_GE(rows, 6);
+}
+
+// The teaching chapter's worked example: the sessions are checked with the
+// others; every number its prose quotes must be one the sessions print.
+TEST(ManualTeaching, TracedNumbersInTheProseAreTheTraces) {
+    const std::string manual = read_file(manual_path);
+    const std::size_t from = manual.find("\n### Tracing one cycle\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = manual.substr(from, manual.find("\n#", from + 1) - from);
+    std::string printed, prose;
+    bool in_block = false;
+    std::istringstream in(section);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) {
+            in_block = !in_block;
+        } else {
+            (in_block ? printed : prose) += line + "\n";
+        }
+    }
+    const std::regex number("\\d+\\.\\d{3,}");
+    int quoted = 0;
+    for (auto it = std::sregex_iterator(prose.begin(), prose.end(), number);
+         it != std::sregex_iterator(); ++it, ++quoted) {
+        EXPECT_TRUE(holds(printed, it->str())) << it->str();
+    }
+    EXPECT_GE(quoted, 6);
 }
 
 TEST(ManualPictures, CommittedPicturesAreWhatTheToolDraws) {

@@ -12,6 +12,8 @@
 #include "fake_platform.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "engine/training_loop.h"
+#include "fake_platform.h"
 #include "run_helpers.h"
 #include "tool_io.h"
 #include "tool_test_helpers.h"
@@ -91,6 +93,91 @@ TEST(KernotoolCurveOptions, SaveSeveralStartsLogAndWhatIf) {
     EXPECT_TRUE(contains(what_if_chart, "not learnt in 50 cycles"));
     EXPECT_TRUE(contains(what_if_chart, "not kerno's run: at most 50 cycles"));
     EXPECT_TRUE(contains(what_if_chart, ">stopping error 0.01<"));
+    std::filesystem::remove_all(folder);
+}
+
+// --rate and --momentum: a run learns with the float nearest to each typed
+// value (its errors are the engine's cycles with those values), its text, CSV
+// and chart say so, the program's values give kerno's output byte for byte,
+// and every subcommand refuses values outside the admitted range.
+TEST(KernotoolLearningParameters, RunsWithTheValuesSaysSoAndRefusesOthers) {
+    const std::filesystem::path folder = scratch_folder();
+    const std::string net = quoted((examples / "xor.net").string());
+    const std::string start = quoted((examples / "xor.wts").string());
+    const std::string files = net + " " + start;
+    const std::string svg = quoted((folder / "slow.svg").string());
+    const command_result slow =
+        run(kernotool + " curve " + files +
+            " --rate 0.250000001 --momentum 0.5 --cycles 30 --csv - --svg " + svg + " 2>/dev/null");
+    ASSERT_EQ(slow.status, 0);
+    const std::vector<std::string> rows = lines_of(slow.output);
+    ASSERT_EQ(rows.size(), 32u);
+    const std::string note = "rate 0.25, momentum 0.5 (kerno trains with 0.5 and 0.9)";
+    EXPECT_EQ(rows[0], "# not kerno's run: at most 30 cycles (kerno: 10000), " + note);
+    EXPECT_TRUE(
+        contains(read_file(folder / "slow.svg"), "not kerno's run: at most 30 cycles (kerno: "
+                                                 "10000), " +
+                                                     note));
+    EXPECT_TRUE(contains(run(kernotool + " curve " + files + " --rate=0.25 --momentum=0.5").output,
+                         "Not kerno's run: " + note + ".\n"));
+    EXPECT_TRUE(
+        contains(run(kernotool + " sweep " + net + " --seeds 1-2 --cycles 5 --rate 2").output,
+                 "rate 2, momentum 0.9 (kerno trains with 0.5 and 0.9)"));
+
+    // The same cycles by the engine, in this process, with 0.25f and 0.5f.
+    reset_network_state();
+    fake::reset();
+    fake::set_file("xor.net", read_file(examples / "xor.net"));
+    fake::set_file("xor.wts", read_file(examples / "xor.wts"));
+    int status = 0;
+    ASSERT_TRUE(tool::load_definition("xor.net", status) &&
+                tool::load_exact_weights("xor.wts", status));
+    learn_rate = 0.25f;
+    momentum = 0.5f;
+    for (int cycle = 1; cycle <= 30; ++cycle) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%d,%.9g", cycle,
+                      static_cast<double>(engine_learning_cycle()));
+        EXPECT_EQ(rows[static_cast<std::size_t>(cycle) + 1], expected);
+    }
+    reset_network_state();
+    const std::string kernos = run(kernotool + " curve " + files + " --cycles 30 --csv -").output;
+    EXPECT_NE(lines_of(kernos)[3], rows[3]) << "the rate changed the run";
+    EXPECT_EQ(run(kernotool + " curve " + files + " --rate 0.5 --momentum 0.9 --cycles 30 --csv -")
+                  .output,
+              kernos);
+
+    const char *const subcommands[] = {"curve ", "sweep --seeds 1-1 ", "show ", "test ", "trace "};
+    const struct {
+        const char *option;
+        const char *message;
+    } refused[] = {
+        {"--rate 0", "--rate takes a number above 0 and at most 16"},
+        {"--rate -0.5", "--rate takes a number above 0 and at most 16"},
+        {"--rate 16.001", "--rate takes a number above 0 and at most 16"},
+        {"--rate nan", "--rate takes a number above 0 and at most 16"},
+        {"--rate 0.5x", "--rate takes a number above 0 and at most 16"},
+        {"--momentum 1", "--momentum takes a number from 0 up to, not including, 1"},
+        {"--momentum -0.1", "--momentum takes a number from 0 up to, not including, 1"},
+        {"--momentum inf", "--momentum takes a number from 0 up to, not including, 1"},
+    };
+    for (const char *subcommand : subcommands) {
+        for (const auto &each : refused) {
+            SCOPED_TRACE(std::string(subcommand) + each.option);
+            const std::string arguments =
+                std::string(subcommand) +
+                (subcommand[0] == 's' && subcommand[1] == 'w' ? net : files);
+            const command_result result =
+                run(kernotool + " " + arguments + " " + each.option + " 2>&1 >/dev/null");
+            EXPECT_EQ(result.status, 2);
+            EXPECT_TRUE(contains(result.output, each.message)) << result.output;
+        }
+    }
+    // The bounds themselves are admitted.
+    EXPECT_EQ(run(kernotool + " curve " + files + " --rate 16 --momentum 0 --cycles 2").status, 0);
+    EXPECT_EQ(run(kernotool + " curve " + files + " --rate 1e-30 --momentum 0.99999994 --cycles 2")
+                  .status,
+              0);
     std::filesystem::remove_all(folder);
 }
 
@@ -232,6 +319,51 @@ TEST(KernotoolTest, HeldOutScoresOnAKnownNetwork) {
     EXPECT_EQ(unscored.status, 0);
     EXPECT_TRUE(contains(unscored.output, "the targets are not one-hot"));
     EXPECT_FALSE(contains(unscored.output, "accuracy"));
+    std::filesystem::remove_all(folder);
+}
+
+// test scores a single output node by the side of 0.5, and never counts an
+// example whose output is NaN as right, single output or one-hot (all the
+// outputs NaN once made the first node the winner).
+TEST(KernotoolTest, SingleOutputBySideAndNaNNeverRight) {
+    const std::filesystem::path folder = scratch_folder();
+    // Output = sigmoid(4 h) with 0 < h < 1: above 0.5 for every example.
+    write_file(folder / "one.net",
+               "0 1 2 2 3 3 4 train\n1 0\n0 1\n1 1\n0 0\n\n0.9\n0.1\n0.9\n0.1\n");
+    write_file(folder / "high.wts", "1 1\n\n4\n");
+    write_file(folder / "nan.wts", "nan 1\n\n4\n");
+    const std::string one = quoted((folder / "one.net").string());
+    const command_result high =
+        run(kernotool + " test " + one + " " + quoted((folder / "high.wts").string()));
+    ASSERT_EQ(high.status, 0) << high.output;
+    EXPECT_EQ(count_of(high.output, " | target above 0.5, output above right\n"), 2) << high.output;
+    EXPECT_EQ(count_of(high.output, " | target below 0.5, output above WRONG\n"), 2);
+    EXPECT_TRUE(contains(high.output, "accuracy: 2 of 4 (50.0%)\n"
+                                      "confusion (rows: target, columns: output, by the side of "
+                                      "0.5)\n"
+                                      "          below  above\n"
+                                      "  below      0      2\n"
+                                      "  above      0      2\n"))
+        << high.output;
+    const command_result lost =
+        run(kernotool + " test " + one + " " + quoted((folder / "nan.wts").string()));
+    ASSERT_EQ(lost.status, 0) << lost.output;
+    EXPECT_EQ(count_of(lost.output, ", output NaN WRONG\n"), 4) << lost.output;
+    EXPECT_TRUE(contains(lost.output, "accuracy: 0 of 4 (0.0%)\n"));
+    EXPECT_TRUE(contains(lost.output, "  below      0      0      2\n"));
+
+    write_file(folder / "held.net",
+               "0 1 2 2 3 5 4 train\n1 0\n0 1\n1 1\n0 0\n\n1 0 0\n0 1 0\n0 0 1\n1 0 0\n");
+    write_file(folder / "held_nan.wts", "nan 0\n\n0 0 0\n");
+    const command_result one_hot =
+        run(kernotool + " test " + quoted((folder / "held.net").string()) + " " +
+            quoted((folder / "held_nan.wts").string()));
+    ASSERT_EQ(one_hot.status, 0) << one_hot.output;
+    EXPECT_EQ(count_of(one_hot.output, " | winner none (an output is NaN) WRONG\n"), 4)
+        << one_hot.output;
+    EXPECT_TRUE(contains(one_hot.output, "accuracy: 0 of 4 (0.0%)\n"));
+    EXPECT_TRUE(contains(one_hot.output, "        3    4    5 none\n      3    0    0    0    2\n"))
+        << one_hot.output;
     std::filesystem::remove_all(folder);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/training_loop.h"
 #include "exact/extended.h"
 #include "svg.h"
+#include "tool_io.h"
 
 namespace kerno::tool {
 
@@ -136,14 +137,9 @@ std::string differences_from_kerno(const stop_rule &rule) {
         text += (text.empty() ? "" : ", ") + std::string("stopping error ") +
                 format("%g", static_cast<double>(rule.stop)) + " (kerno: 0.2)";
     }
-    // Printed as stored: the float nearest to what was typed.
-    if (learn_rate != program_learn_rate) {
-        text += (text.empty() ? "" : ", ") + std::string("learning rate ") +
-                format("%.9g", static_cast<double>(learn_rate)) + " (kerno: 0.5)";
-    }
-    if (momentum != program_momentum) {
-        text += (text.empty() ? "" : ", ") + std::string("momentum ") +
-                format("%.9g", static_cast<double>(momentum)) + " (kerno: 0.9)";
+    const std::string learning = learning_parameters_note();
+    if (!learning.empty()) {
+        text += (text.empty() ? "" : ", ") + learning;
     }
     return text;
 }

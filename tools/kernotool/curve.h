@@ -72,7 +72,8 @@ std::string curve_csv(const std::vector<curve> &curves, const chart &about);
 std::string curve_svg(const std::vector<curve> &curves, const chart &about);
 
 // What differs from kerno's fixed parameters, e.g. "at most 500 cycles
-// (kerno: 10000)"; empty when nothing does.
+// (kerno: 10000)", the learning rate and momentum of the network state
+// included; empty when nothing does.
 std::string differences_from_kerno(const stop_rule &rule);
 
 // "%.Ng" style formatting of one number.

@@ -23,6 +23,7 @@
 #include "show.h"
 #include "sweep.h"
 #include "tool_io.h"
+#include "trace.h"
 #include "weights_check.h"
 
 namespace {
@@ -42,17 +43,19 @@ subcommands:
                                  drawn as kerno draws them, from seed N
   curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
         [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
-        [--test HELD.net] [--per-example]
+        [--test HELD.net] [--per-example] [--rate R] [--momentum M]
                                  train as kerno does and write the error of
                                  every cycle
   export-c FILE.net WEIGHTS [--prefix NAME]
                                  write a C header that computes the network
   show FILE.net WEIGHTS [--svg OUT.svg] [--grid WxH] [--diagram OUT.svg]
        [--example K] [--surface OUT.svg] [--at C1,C2,...]
+       [--rate R] [--momentum M]
                                  what the network learnt: its weights and
                                  every example's activations, drawn as
                                  pictures, and snapshots of one run
-  test FILE.net WEIGHTS          outputs beside targets for held-out examples
+  test FILE.net WEIGHTS [--rate R] [--momentum M]
+                                 outputs beside targets for held-out examples
   sweep FILE.net --seeds A-B|A [--svg OUT.svg] [--csv OUT.csv] [--jobs N]
         [--rate R|R1,R2,...|A:B:N] [--momentum M|M1,M2,...|A:B:N]
         [--cycles N] [--stop E]
@@ -60,9 +63,15 @@ subcommands:
                                  tell how many learnt and how fast; over
                                  many rates and momenta, a heat map of where
                                  learning works
+  trace FILE.net WEIGHTS [--cycle N] [--example K] [--weight FROM-TO]
+        [--node N] [--rate R] [--momentum M]
+                                 one learning cycle step by step, every
+                                 number as the program stores it
 
 "kernotool help SUBCOMMAND" or "kernotool SUBCOMMAND --help" describes one
-subcommand. A file name "-" means standard output.
+subcommand. A file name "-" means standard output. --rate R and --momentum M
+set the learning rate (0 < R <= 16) and the momentum (0 <= M < 1) of the
+cycles a subcommand runs, instead of kerno's 0.5 and 0.9.
 "kernotool --version" prints the version.
 Exit status: 0 success, 1 a problem found, 2 wrong usage.
 )";
@@ -95,7 +104,7 @@ at kerno's first question to make a run repeatable.
 const char *const curve_help =
     R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
                       [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
-                      [--test HELD.net] [--per-example]
+                      [--test HELD.net] [--per-example] [--rate R] [--momentum M]
 
 Loads WEIGHTS into the network of FILE.net (which must be of type "train")
 and trains it as kerno does (same engine, same arithmetic, same stop rule),
@@ -121,7 +130,12 @@ point; the CSV keeps every cycle.
                     kerno; those are drawn from seed N (default 0)
   --cycles N        at most N cycles (kerno: 10000)
   --stop E          done when a cycle's error is below E (kerno: 0.2)
-The chart and the CSV say when --cycles or --stop differ from kerno's.
+  --rate R          learning rate R, above 0 and at most 16 (kerno: 0.5)
+  --momentum M      momentum M, from 0 up to, not including, 1 (kerno: 0.9)
+Each of R and M is stored as the float nearest to the number typed, and
+printed back in the fewest digits that read back as that float.
+The chart, the CSV and the text say when --cycles, --stop, --rate or
+--momentum differ from kerno's.
 )";
 
 const char *const export_help = R"(usage: kernotool export-c FILE.net WEIGHTS [--prefix NAME]
@@ -139,7 +153,7 @@ Compile it with -ffp-contract=off and link with -lm.
 const char *const show_help =
     R"(usage: kernotool show FILE.net WEIGHTS [--svg OUT.svg] [--grid WxH]
                      [--diagram OUT.svg] [--example K] [--surface OUT.svg]
-                     [--at C1,C2,...]
+                     [--at C1,C2,...] [--rate R] [--momentum M]
 
 Loads WEIGHTS (exactly the network's number of weights) into the network of
 FILE.net, runs every example forward with the program's arithmetic and shows
@@ -167,11 +181,15 @@ the text to standard output, and the pictures asked for as SVG files:
                      these cycles (0 is before the first; "end", last, is where
                      training stops), side by side; the text is given for
                      each snapshot
+  --rate R, --momentum M
+                     the learning rate and momentum of the run --at takes
+                     snapshots of, as for curve; without --at, show runs no
+                     learning cycle and they change nothing
 Every picture shades alike: white for an activation of 1 and a positive
 weight, black for 0 and a negative weight, grey between.
 )";
 
-const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS
+const char *const test_help = R"(usage: kernotool test FILE.net WEIGHTS [--rate R] [--momentum M]
 
 Runs the network of WEIGHTS on the examples of FILE.net, a definition whose
 patterns carry targets (type word "train"), typically examples held out of
@@ -179,6 +197,8 @@ training. Reports for every example the outputs beside the targets and the
 squared error, and their sum (kerno's error measure). Where every example's
 targets are one-hot (one above 0.5, the rest below), also the winning output
 node, the accuracy and a confusion table.
+--rate and --momentum are taken as by curve; test runs no learning cycle, so
+they change nothing here.
 )";
 
 const char *const sweep_help =
@@ -214,6 +234,34 @@ Values are read as floats (the nearest to what is written) and printed as
 stored.
 )";
 
+const char *const trace_help =
+    R"(usage: kernotool trace FILE.net WEIGHTS [--cycle N] [--example K]
+                      [--weight FROM-TO] [--node N] [--rate R] [--momentum M]
+
+Loads WEIGHTS (exactly the network's number of weights) into the network of
+FILE.net (type "train"), trains N - 1 cycles as kerno does, momentum
+included, and prints cycle N (default 1) step by step, in the notation of
+the manual's chapter on how the network learns: for every example, each
+hidden and output node's net input as its sum of weight * activation terms
+with the numbers written in, and its sigmoid; each output and hidden node's
+error terms; each weight's gradient summed over the examples, its change
+rate * g + momentum * previous change, and its new value; and the error sum
+E of the cycle. Every number is the float the program stores, printed "%f"
+as kerno prints, followed in brackets by the fewest digits that read back
+as that float wherever six decimals do not; the trace is checked against the
+engine's own cycle before it is printed. Plain text, for a terminal or paper.
+  --cycle N         the cycle to trace, 1 to 10000; kerno must not have
+                    completed its training before it
+  --example K       the forward pass and error terms of example K only
+                    (the gradients are still summed over every example)
+  --weight FROM-TO  follow one weight: its gradient term by term (each
+                    example's term and the running sum), change, new weight
+  --node N          follow one node: its net input, its error terms, the
+                    weights into and out of it
+  --rate R, --momentum M
+                    as for curve (kerno: 0.5 and 0.9)
+)";
+
 // The opening every subcommand shares: its options read, its positional
 // arguments counted (most 0: no upper bound), and wrong usage told with its
 // help. Returns status_ok or the exit status.
@@ -224,12 +272,17 @@ struct subcommand_shape {
     std::size_t least_positional;
     std::size_t most_positional;
     const char *count_message;
+    // Takes --rate and --momentum and sets them for the run.
+    bool learning = false;
 };
 
 int open_subcommand(const std::vector<std::string> &given, const subcommand_shape &shape,
                     arguments &args) {
     std::string why;
-    if (!parse_arguments(given, shape.value_options, shape.flag_options, args, why)) {
+    const std::vector<std::string> value_options =
+        shape.learning ? with_learning_options(shape.value_options) : shape.value_options;
+    if (!parse_arguments(given, value_options, shape.flag_options, args, why) ||
+        (shape.learning && !set_learning_parameters(args, why))) {
         return usage_error(why, shape.help);
     }
     if (args.positional.size() < shape.least_positional ||
@@ -269,6 +322,15 @@ bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
         }
     }
     return true;
+}
+
+// show and test run the network forward only: the options are taken, so that
+// one set serves every subcommand, but a given one is said to change nothing.
+void note_learning_options_unused(const arguments &args, const char *subcommand) {
+    if (args.values.count("--rate") != 0 || args.values.count("--momentum") != 0) {
+        note(std::string(subcommand) +
+             " runs no learning cycle: --rate and --momentum change nothing here");
+    }
 }
 
 int run_check(const std::vector<std::string> &given) {
@@ -351,7 +413,8 @@ int run_curve(const std::vector<std::string> &given) {
                              {"--log", "--per-example"},
                              2,
                              0,
-                             "curve takes a definition file and a weights file"},
+                             "curve takes a definition file and a weights file",
+                             true},
                             args);
         status != status_ok) {
         return status;
@@ -538,10 +601,14 @@ int run_show(const std::vector<std::string> &given) {
              {},
              2,
              2,
-             "show takes a definition file and a weights file"},
+             "show takes a definition file and a weights file",
+             true},
             args);
         status != status_ok) {
         return status;
+    }
+    if (args.values.count("--at") == 0) {
+        note_learning_options_unused(args, "show without --at");
     }
     std::string why;
     const std::string definition = args.positional[0];
@@ -698,11 +765,12 @@ int run_show(const std::vector<std::string> &given) {
 int run_test(const std::vector<std::string> &given) {
     arguments args;
     if (const int status = open_subcommand(
-            given, {test_help, {}, {}, 2, 2, "test takes a definition file and a weights file"},
+            given, {test_help, {}, {}, 2, 2, "test takes a definition file and a weights file", true},
             args);
         status != status_ok) {
         return status;
     }
+    note_learning_options_unused(args, "test");
     int status = status_ok;
     if (!load_and_run(args.positional[0], args.positional[1], status)) {
         return status;
@@ -807,6 +875,97 @@ int run_sweep(const std::vector<std::string> &given) {
     return write_report(summary, goes_to_standard_output(svg) || goes_to_standard_output(csv));
 }
 
+// "FROM-TO", two node numbers.
+bool weight_named(const std::string &text, int &from, int &to) {
+    const std::size_t dash = text.find('-');
+    long first = 0, second = 0;
+    if (dash == std::string::npos || !whole_number(text.substr(0, dash), 0, highest_node, first) ||
+        !whole_number(text.substr(dash + 1), 0, highest_node, second)) {
+        return false;
+    }
+    from = static_cast<int>(first);
+    to = static_cast<int>(second);
+    return true;
+}
+
+int run_trace(const std::vector<std::string> &given) {
+    arguments args;
+    if (const int status = open_subcommand(given,
+                                           {trace_help,
+                                            {"--cycle", "--example", "--weight", "--node"},
+                                            {},
+                                            2,
+                                            2,
+                                            "trace takes a definition file and a weights file",
+                                            true},
+                                           args);
+        status != status_ok) {
+        return status;
+    }
+    std::string why;
+    trace_request request;
+    long number = 0;
+    if (!whole_number(args.value("--cycle", "1"), 1, num_of_learn_cycles, number)) {
+        return usage_error(
+            "--cycle takes a number from 1 to " + std::to_string(num_of_learn_cycles), trace_help);
+    }
+    request.cycle = static_cast<int>(number);
+    if (!whole_number(args.value("--example", "0"), args.values.count("--example") != 0 ? 1 : 0,
+                      most_examples, number)) {
+        return usage_error("--example takes an example number from 1", trace_help);
+    }
+    request.example = static_cast<int>(number);
+    if (args.values.count("--weight") != 0 &&
+        !weight_named(args.value("--weight"), request.weight_from, request.weight_to)) {
+        return usage_error("--weight takes two node numbers, FROM-TO", trace_help);
+    }
+    if (args.values.count("--node") != 0) {
+        if (!whole_number(args.value("--node"), 0, highest_node, number)) {
+            return usage_error("--node takes a node number from 0 to 29", trace_help);
+        }
+        request.node = static_cast<int>(number);
+    }
+    if (request.weight_from >= 0 && request.node >= 0) {
+        return usage_error("trace follows one weight or one node, not both", trace_help);
+    }
+    const std::string definition = printable(args.positional[0]);
+    request.from_file = printable(args.positional[1]);
+    int status = status_ok;
+    if (!load_definition(args.positional[0], status) ||
+        !load_exact_weights(args.positional[1], status)) {
+        return status;
+    }
+    if (train != 1) {
+        return problem(definition +
+                       ": the type word is not \"train\", so there is nothing to train");
+    }
+    if (request.example > num_of_train_egs) {
+        return problem(definition + " has " + std::to_string(num_of_train_egs) +
+                       " examples: there is no example " + std::to_string(request.example));
+    }
+    auto layer = [](int node) {
+        return node >= first_node_in_input && node <= last_node_in_input     ? 0
+               : node >= first_node_in_hidden && node <= last_node_in_hidden ? 1
+               : node >= first_node_in_output && node <= last_node_in_output ? 2
+                                                                             : -1;
+    };
+    if (request.node >= 0 && layer(request.node) < 0) {
+        return problem(definition + " has no node " + std::to_string(request.node) + " (" +
+                       describe_layers() + ")");
+    }
+    if (request.weight_from >= 0 && !(layer(request.weight_from) >= 0 &&
+                                      layer(request.weight_to) == layer(request.weight_from) + 1)) {
+        return problem(definition + " has no weight from node " +
+                       std::to_string(request.weight_from) + " to node " +
+                       std::to_string(request.weight_to) + " (" + describe_layers() + ")");
+    }
+    std::string text;
+    if (!trace_cycle(request, definition, text, why)) {
+        return problem(why);
+    }
+    return write_output("-", text) ? status_ok : status_problem;
+}
+
 int run_export(const std::vector<std::string> &given) {
     arguments args;
     if (const int status = open_subcommand(given,
@@ -849,7 +1008,7 @@ const subcommand subcommands[] = {
     {"check", check_help, run_check}, {"weights", weights_help, run_weights},
     {"curve", curve_help, run_curve}, {"export-c", export_help, run_export},
     {"show", show_help, run_show},    {"test", test_help, run_test},
-    {"sweep", sweep_help, run_sweep}};
+    {"sweep", sweep_help, run_sweep}, {"trace", trace_help, run_trace}};
 
 const subcommand *find_subcommand(const std::string &name) {
     for (const subcommand &each : subcommands) {

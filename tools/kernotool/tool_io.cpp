@@ -3,12 +3,14 @@
 #include "tool_io.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "definition_check.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
+#include "text/formatted_input.h"
 #include "text/text_mode.h"
 #include "text/weights_file.h"
 #include "weights_check.h"
@@ -86,6 +88,66 @@ bool whole_number(const std::string &text, long low, long high, long &value) {
     char *end = nullptr;
     value = std::strtol(text.c_str(), &end, 10);
     return !text.empty() && *end == '\0' && value >= low && value <= high;
+}
+
+std::vector<std::string> with_learning_options(std::vector<std::string> options) {
+    options.emplace_back("--rate");
+    options.emplace_back("--momentum");
+    return options;
+}
+
+namespace {
+
+// The float nearest to the decimal (or hexadecimal) number `text`, which
+// must be all of the text. strtof rounds correctly to nearest.
+bool float_number(const std::string &text, float &value) {
+    if (text.empty() || is_white_space(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    char *end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    return *end == '\0';
+}
+
+} // namespace
+
+bool set_learning_parameters(const arguments &args, std::string &why) {
+    float rate = program_learn_rate;
+    float momentum_value = program_momentum;
+    const bool rate_read =
+        args.values.count("--rate") == 0 || float_number(args.value("--rate"), rate);
+    const bool momentum_read = args.values.count("--momentum") == 0 ||
+                               float_number(args.value("--momentum"), momentum_value);
+    if (!rate_read || !momentum_read || !learning_parameters_admitted(rate, momentum_value)) {
+        why = !rate_read || !(rate > 0.0f && rate <= most_learn_rate)
+                  ? "--rate takes a number above 0 and at most " +
+                        shortest_decimal(most_learn_rate) + " (kerno: 0.5)"
+                  : "--momentum takes a number from 0 up to, not including, 1 (kerno: 0.9)";
+        return false;
+    }
+    learn_rate = rate;
+    momentum = momentum_value;
+    return true;
+}
+
+std::string shortest_decimal(float value) {
+    char text[48];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        // Nine digits always read back as the same float.
+        if (digits == 9 || std::strtof(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
+
+std::string learning_parameters_note() {
+    if (learn_rate == program_learn_rate && momentum == program_momentum) {
+        return "";
+    }
+    return "rate " + shortest_decimal(learn_rate) + ", momentum " + shortest_decimal(momentum) +
+           " (kerno trains with 0.5 and 0.9)";
 }
 
 bool load_definition(const std::string &path, int &status) {

@@ -38,6 +38,22 @@ bool parse_arguments(const std::vector<std::string> &given,
 // A whole number in [low, high] from `text`; false when it is not one.
 bool whole_number(const std::string &text, long low, long high, long &value);
 
+// The learning rate and momentum of a tool run: "--rate R" and "--momentum M",
+// the options every subcommand that may train takes. `options` with the two
+// appended, for parse_arguments.
+std::vector<std::string> with_learning_options(std::vector<std::string> options);
+// Reads the two options (each the float nearest to the number as typed), and
+// when both are admitted sets kerno::learn_rate and kerno::momentum to them
+// (the program's 0.5 and 0.9 when not given). Otherwise says why, naming the
+// admitted range, and leaves the state alone.
+bool set_learning_parameters(const arguments &args, std::string &why);
+// A float in the fewest significant digits (up to nine) that read back as
+// exactly that float: 0.5, 0.25, 0.9 (the float nearest to 0.9), 16.
+std::string shortest_decimal(float value);
+// Empty while the run learns with kerno's rate and momentum; otherwise, e.g.,
+// "rate 0.25, momentum 0.5 (kerno trains with 0.5 and 0.9)".
+std::string learning_parameters_note();
+
 // Reads a definition once, as kerno does; on failure says why (status 1).
 bool load_definition(const std::string &path, int &status);
 // Loads a weights file that must hold exactly the network's weights, whole;
