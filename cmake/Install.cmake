@@ -15,8 +15,13 @@ endif()
 install(TARGETS kerno kernotool RUNTIME DESTINATION ${kerno_bin_dir})
 install(FILES docs/manual.md README.md NEWS DESTINATION ${kerno_doc_dir})
 # The pictures the manual links to (pictures/NAME.svg), beside it as in docs/.
-install(FILES docs/pictures/show_char123.svg docs/pictures/sweep_xor.svg
-        DESTINATION ${kerno_doc_dir}/pictures)
+# The list is the one docs/pictures/make_pictures.sh draws.
+set(kerno_manual_pictures
+    show_char123.svg sweep_xor.svg sweep_rate_momentum.svg curve_heldout_char123.svg
+    xor_diagram.svg xor_surface.svg xor_snapshots.svg xor_surface_snapshots.svg
+    char123_grid.svg)
+list(TRANSFORM kerno_manual_pictures PREPEND docs/pictures/)
+install(FILES ${kerno_manual_pictures} DESTINATION ${kerno_doc_dir}/pictures)
 # The tutorial stays beside the networks it walks through. The examples by
 # name (cmake/Examples.cmake), never whatever else the folder holds.
 install(FILES ${kerno_example_files} DESTINATION ${kerno_doc_dir}/examples)
@@ -103,8 +108,10 @@ Its companion kernotool has the subcommands check (how kerno reads a\n\
 definition file, every problem with its place), weights (seeded starting\n\
 weights), curve (train without the dialogue and plot the learning curve),\n\
 export-c (a trained network as a C header), show (the weights and every\n\
-example's activations), test (outputs beside targets for held-out examples)\n\
-and sweep (train from many seeds and tell how many learnt and how fast).\n\
+example's activations, a network diagram, a decision surface, snapshots of\n\
+one run), test (outputs beside targets for held-out examples), sweep (train\n\
+from many seeds, and over learning rates and momenta) and trace (one\n\
+learning cycle step by step, every number as the program stores it).\n\
 The package holds the reference manual, a tutorial and example networks.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

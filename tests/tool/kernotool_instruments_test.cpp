@@ -151,15 +151,17 @@ TEST(KernotoolLearningParameters, RunsWithTheValuesSaysSoAndRefusesOthers) {
     const struct {
         const char *option;
         const char *message;
+        std::string option_name() const { return std::string(option).substr(0, std::string(option).find(' ')); }
     } refused[] = {
-        {"--rate 0", "--rate takes a number above 0 and at most 16"},
-        {"--rate -0.5", "--rate takes a number above 0 and at most 16"},
-        {"--rate 16.001", "--rate takes a number above 0 and at most 16"},
-        {"--rate nan", "--rate takes a number above 0 and at most 16"},
-        {"--rate 0.5x", "--rate takes a number above 0 and at most 16"},
-        {"--momentum 1", "--momentum takes a number from 0 up to, not including, 1"},
-        {"--momentum -0.1", "--momentum takes a number from 0 up to, not including, 1"},
-        {"--momentum inf", "--momentum takes a number from 0 up to, not including, 1"},
+        // sweep's messages name its lists and ranges too; the range is the same.
+        {"--rate 0", "above 0 and at most 16"},
+        {"--rate -0.5", "above 0 and at most 16"},
+        {"--rate 16.001", "above 0 and at most 16"},
+        {"--rate nan", "above 0 and at most 16"},
+        {"--rate 0.5x", "above 0 and at most 16"},
+        {"--momentum 1", "from 0 up to, not including, 1"},
+        {"--momentum -0.1", "from 0 up to, not including, 1"},
+        {"--momentum inf", "from 0 up to, not including, 1"},
     };
     for (const char *subcommand : subcommands) {
         for (const auto &each : refused) {
@@ -170,6 +172,9 @@ TEST(KernotoolLearningParameters, RunsWithTheValuesSaysSoAndRefusesOthers) {
             const command_result result =
                 run(kernotool + " " + arguments + " " + each.option + " 2>&1 >/dev/null");
             EXPECT_EQ(result.status, 2);
+            EXPECT_TRUE(contains(result.output, std::string("kernotool: ") +
+                                                    each.option_name() + " takes"))
+                << result.output;
             EXPECT_TRUE(contains(result.output, each.message)) << result.output;
         }
     }

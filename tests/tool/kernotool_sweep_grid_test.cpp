@@ -149,8 +149,8 @@ TEST(KernotoolSweepGrid, ParameterValuesAsWritten) {
     // One rate and momentum: a seed sweep at those values, told as not kerno's.
     const command_result one =
         run(kernotool + " sweep " + net + " --seeds 3 --rate 2 --momentum 0.5");
-    EXPECT_TRUE(one.output.find("not kerno's run: learning rate 2 (kerno: 0.5), momentum 0.5 "
-                                "(kerno: 0.9)\n") != std::string::npos)
+    EXPECT_TRUE(one.output.find("not kerno's run: rate 2, momentum 0.5 (kerno trains with 0.5 "
+                                "and 0.9)\n") != std::string::npos)
         << one.output;
 }
 

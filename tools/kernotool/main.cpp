@@ -840,7 +840,7 @@ int run_sweep(const std::vector<std::string> &given) {
              return learning_parameters_admitted(program_learn_rate, value);
          }))) {
         return usage_error("--momentum takes a value, a list M1,M2,... or A:B:N (N values from "
-                           "A to B), each from 0 up to but not including 1, at most 200 of them",
+                           "A to B), each from 0 up to, not including, 1, at most 200 of them",
                            sweep_help);
     }
     if (static_cast<long long>(plan.cells()) * plan.seeds() > 10000000) {
