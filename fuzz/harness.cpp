@@ -14,6 +14,7 @@
 #include "engine/backprop.h"
 #include "program/dialogue.h"
 #include "fake_platform.h"
+#include "learning_parameters.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
 #include "program/output_report.h"
@@ -99,16 +100,22 @@ class byte_source {
     // else a 16-bit integer times 2^-scale: few significant bits, any size.
     float value(bool raw, int scale) {
         if (raw) {
-            std::uint32_t bits = 0;
-            for (int byte = 0; byte < 4; ++byte) {
-                bits = bits << 8 | next();
-            }
+            const std::uint32_t bits = next_word();
             float result;
             std::memcpy(&result, &bits, sizeof result);
             return result;
         }
         const auto integer = static_cast<std::int16_t>(next() << 8 | next());
         return static_cast<float>(std::ldexp(static_cast<double>(integer), -scale));
+    }
+
+    // Four bytes, the first one highest.
+    std::uint32_t next_word() {
+        std::uint32_t word = 0;
+        for (int byte = 0; byte < 4; ++byte) {
+            word = word << 8 | next();
+        }
+        return word;
     }
 
   private:
@@ -185,6 +192,12 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
             weight = bytes.value(raw, scale);
         }
     }
+    // Then, unless the next byte is 0 or missing (the program's values), a
+    // rate and a momentum drawn over the admitted range from eight bytes.
+    if (bytes.next() != 0) {
+        learn_rate = test_helpers::drawn_rate(bytes.next_word());
+        momentum = test_helpers::drawn_momentum(bytes.next_word());
+    }
     // The scalar certified cycle on every machine; the vector cycle in each
     // lane layout where the CPU has it.
     const struct {
@@ -240,6 +253,14 @@ void engine_vs_reference(const std::uint8_t *data, std::size_t size) {
     }
     if (!rest.empty()) { // an input without weights keeps the drawn ones
         std::memcpy(w, rest.data(), std::min(rest.size(), sizeof w));
+    }
+    // Eight bytes after the weights draw a rate and a momentum over the
+    // admitted range; without them the program's values stay.
+    if (rest.size() >= sizeof w + 8) {
+        std::uint32_t words[2];
+        std::memcpy(words, rest.data() + sizeof w, sizeof words);
+        learn_rate = test_helpers::drawn_rate(words[0]);
+        momentum = test_helpers::drawn_momentum(words[1]);
     }
     for (int cycle = 1; cycle <= compared_cycles; ++cycle) {
         const network_state_copy before = copy_state(0.0f);

@@ -2,6 +2,10 @@
 // known to lie within a stated distance of the extended-format value U that the
 // engine rounds, into a proof that float(y) == float(U), or reports that it
 // cannot. Four double lanes (AVX2 and FMA); included only by vector_cycle.cpp.
+// No bound here involves the learning rate or the momentum: the vector cycle
+// certifies the forward pass and the gradient sums, whose factors are
+// activations, targets and weights; each weight's change and move are the
+// engine's own steps, exact for every admitted rate and momentum.
 #pragma once
 
 #include <immintrin.h>

@@ -1,12 +1,15 @@
 // The engine's learning cycle, the vector cycle in both lane layouts and the
 // scalar certified cycle against the literal reference, to the bit: after
 // every cycle w, old_weight_diff, h, o and the error must be identical, on a
-// table of shapes and patterns chosen to reach every path, then on seeded
-// random networks.
+// table of shapes, patterns, rates and momenta chosen to reach every path,
+// then on seeded random networks with rates and momenta drawn over the
+// admitted range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -14,6 +17,7 @@
 #include <type_traits>
 
 #include "fake_platform.h"
+#include "learning_parameters.h"
 #include "engine/generator.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
@@ -100,6 +104,8 @@ struct network {
     int examples;
     patterns kind;
     int cycles;
+    float rate = program_learn_rate;
+    float momentum = program_momentum;
 };
 
 // Values from the generator, of the kinds above. Subnormal inputs give terms
@@ -137,6 +143,8 @@ void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f)
     first_node_in_output = net.output[0];
     last_node_in_output = net.output[1];
     num_of_train_egs = net.examples;
+    learn_rate = net.rate;
+    momentum = net.momentum;
     for (int e = 1; e <= net.examples; ++e) {
         for (int n = net.input[0]; n <= net.input[1]; ++n) {
             i[e][n] = draw(net.kind);
@@ -214,6 +222,15 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
         {"empty output range", {0, 3}, {4, 8}, {10, 9}, 6, patterns::real, 20},
         {"empty input range", {4, 3}, {4, 8}, {9, 10}, 6, patterns::real, 50},
         {"no examples", {0, 3}, {4, 8}, {9, 10}, 0, patterns::real, 20},
+        // The edges of the admitted rates and momenta: changes 32 times the
+        // program's, none kept, kept almost whole, and changes that stay tiny.
+        {"rate 16, momentum 0", {0, 9}, {10, 19}, {20, 29}, 29, patterns::real, 100, 16.0f, 0.0f},
+        {"rate 16, largest momentum", {0, 9}, {10, 19}, {20, 29}, 29, patterns::binary, 100,
+         16.0f, test_helpers::largest_momentum},
+        {"smallest rate, largest momentum", {0, 4}, {5, 9}, {10, 12}, 9, patterns::real, 50,
+         0x1p-149f, test_helpers::largest_momentum},
+        {"rate 2^-20, momentum 0, tiny inputs", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal,
+         50, 0x1p-20f, 0.0f},
     };
     for (const cycle_path &path : paths) {
         if (path.needs_vector_cpu && !vector_cycle_supported()) {
@@ -229,8 +246,9 @@ TEST(Differential, EngineMatchesTheLiteralReferenceAfterEveryCycle) {
 }
 
 // Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
-// four, up to 28; 1 to 29 examples),
-// pattern kinds and weight scales up to saturation, each from its own seed,
+// four, up to 28; 1 to 29 examples), pattern kinds, weight scales up to
+// saturation and, for all but one network in four (which keeps the program's
+// values), rates and momenta over the admitted range, each from its own seed,
 // which a failure names. The vector paths must also have reached every kind
 // of exact step, so that those are compared too.
 TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
@@ -270,15 +288,27 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             const int kind_index = below(7);
             const patterns kind = kinds[kind_index];
             const float scale = weight_scales[below(4)];
+            const int examples = 1 + below(29);
+            const auto rate_bits = static_cast<std::uint32_t>(shape_generator());
+            const auto momentum_bits = static_cast<std::uint32_t>(shape_generator());
+            const bool program_values = index % 4 == 0;
             const network net{"random network, seed " + std::to_string(seed),
                               {ranges[0][0], ranges[0][1]},
                               {ranges[1][0], ranges[1][1]},
                               {ranges[2][0], ranges[2][1]},
-                              1 + below(29),
+                              examples,
                               kind,
-                              60};
+                              60,
+                              program_values ? program_learn_rate
+                                             : test_helpers::drawn_rate(rate_bits),
+                              program_values ? program_momentum
+                                             : test_helpers::drawn_momentum(momentum_bits)};
+            ASSERT_TRUE(learning_parameters_admitted(net.rate, net.momentum));
+            char parameters[80];
+            std::snprintf(parameters, sizeof parameters, ", rate %a, momentum %a",
+                          static_cast<double>(net.rate), static_cast<double>(net.momentum));
             SCOPED_TRACE(std::string(path.name) + ": " + net.name + ", " + kind_names[kind_index] +
-                         " patterns, weight scale " + std::to_string(scale));
+                         " patterns, weight scale " + std::to_string(scale) + parameters);
             set_up(net, seed, scale);
             ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
