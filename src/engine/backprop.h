@@ -2,6 +2,8 @@
 // both weight blocks with momentum.
 #pragma once
 
+#include "engine/network_state.h"
+
 namespace kerno {
 
 // grad1: the hidden-to-output gradient. Gradient of half the summed squared
@@ -17,5 +19,10 @@ float grad2(int m, int n);
 // weight moves. alterweight sums the gradients itself, term for term as grad1
 // and grad2 do; those two give one weight's gradient alone.
 void alterweight();
+// The update alone, from the running sums of every gradient of both blocks
+// (before their negation), indexed like w: every change is formed from its
+// gradient and the previous change, then every weight moves by its change
+// (rounding_steps.h). The certified cycles hand their certified sums here.
+void update_weights(const float (*sums)[node_slots]);
 
 } // namespace kerno

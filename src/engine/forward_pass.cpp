@@ -5,20 +5,12 @@
 // formed side by side, which changes no rounding.
 #include "engine/forward_pass.h"
 
-#include <cmath>
-
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 
 namespace kerno {
 
 namespace {
-
-float sigmoid(float net_input) {
-    // Negating and widening to double are exact; 1 + e and the quotient are
-    // formed in the extended format and rounded once, to float, on return.
-    const double e = std::exp(-static_cast<double>(net_input));
-    return round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
-}
 
 // Activations of the nodes first_node..last_node of one layer for one example,
 // into activations[node]. The running sums of the nodes are kept side by side;
@@ -30,14 +22,13 @@ void layer_activations(const float (*below)[node_slots], int first_below, int la
         temp[node] = 0.0f;
     }
     for (int j = first_below; j <= last_below; ++j) {
-        const auto lower_activation = static_cast<extended>(below[train_eg][j]);
+        const float lower_activation = below[train_eg][j];
         for (int node = first_node; node <= last_node; ++node) {
-            temp[node] = round_running_sum(static_cast<extended>(w[j][node]) * lower_activation +
-                                           static_cast<extended>(temp[node]));
+            temp[node] = steps::add_net_input_term(temp[node], w[j][node], lower_activation);
         }
     }
     for (int node = first_node; node <= last_node; ++node) {
-        activations[node] = sigmoid(temp[node]);
+        activations[node] = steps::sigmoid(temp[node]);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "text/console.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
 
@@ -19,11 +20,7 @@ float calc_error() {
     float sum = 0.0f;
     for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
         for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
-            // Difference, square and addition in the extended format; the
-            // running sum is rounded to float after every term.
-            const extended difference =
-                static_cast<extended>(o[train_eg][node]) - static_cast<extended>(t[train_eg][node]);
-            sum = round_running_sum(difference * difference + static_cast<extended>(sum));
+            sum = steps::add_error_term(sum, o[train_eg][node], t[train_eg][node]);
         }
     }
     return canonical(sum);

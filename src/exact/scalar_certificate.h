@@ -57,12 +57,6 @@ inline double float_held(double y) {
     return static_cast<double>(static_cast<float>(y));
 }
 
-inline bool power_of_two_or_zero(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7FFFFFFFu) == 0 || ((bits & 0x007FFFFFu) == 0 && (bits & 0x7F800000u) != 0);
-}
-
 // ---- one step of a net input ----
 //
 // y = a w + sum in double, a and w floats: a w has at most 48 bits and is

@@ -1,7 +1,9 @@
 // The vector learning cycle: forward pass, sigmoid and both gradient blocks in
 // four double lanes, each float rounding certified (vector_certificate.h);
-// what a certificate refuses is redone by exact_steps, the update and the
-// error are the engine's. Only the functions that work on lanes carry the
+// what a certificate refuses is redone by the engine's own rounding steps
+// (rounding_steps.h, through exact_steps for a gradient term), and the update
+// and the error are the engine's: every value stored, a NaN included, is the
+// engine's to the bit. Only the functions that work on lanes carry the
 // AVX2 and FMA target (KERNO_VECTOR_TARGET); the unit itself is compiled for
 // the base instruction set, so that the inline functions it shares with the
 // rest of the program are compiled as they are everywhere else. The lane
@@ -19,6 +21,8 @@
 #include <type_traits>
 
 #include "engine/backprop.h"
+#include "engine/rounding_steps.h"
+#include "exact/certified_setup.h"
 #include "exact/exact_steps.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
@@ -31,6 +35,8 @@ namespace vector_lanes {
 namespace {
 
 using namespace certificate;
+using certified::power_of_two_or_zero;
+using certified::shape;
 
 constexpr int lanes = 4;
 constexpr int most_vectors = 7; // a layer has at most 28 nodes
@@ -70,22 +76,6 @@ template <int NV = 1, typename Body> void with_vectors(int count, Body body) {
         }
     }
     body(std::integral_constant<int, NV>{});
-}
-
-struct shape {
-    int first_input, inputs, first_hidden, hidden, first_output, outputs, examples;
-};
-
-shape current_shape() {
-    // nodes_in is an inline function of network_state.h: not called here.
-    auto count = [](int first, int last) { return last >= first ? last - first + 1 : 0; };
-    return {first_node_in_input,
-            count(first_node_in_input, last_node_in_input),
-            first_node_in_hidden,
-            count(first_node_in_hidden, last_node_in_hidden),
-            first_node_in_output,
-            count(first_node_in_output, last_node_in_output),
-            num_of_train_egs > 0 ? num_of_train_egs : 0};
 }
 
 // Four floats of a row from `first`, widened to double; lanes at or past
@@ -149,12 +139,6 @@ KERNO_VECTOR_TARGET void include_block(block_extent &extent, const float (*rows)
 // is rounded to even by the split, as by the engine. Range: the cycle's
 // bound keeps every |sum| below 2^125; values below 2^-126 are flagged.
 
-bool power_of_two_or_zero(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7FFFFFFFu) == 0 || ((bits & 0x007FFFFFu) == 0 && (bits & 0x7F800000u) != 0);
-}
-
 struct alignas(32) layer_work {
     double weights[node_slots][padded]; // [lower index][upper lane], 0 past the last node
     float net_inputs[example_rows][padded];
@@ -186,7 +170,7 @@ KERNO_VECTOR_TARGET void net_inputs_step_by_step(const float *below_row, int fir
             for (int l = 0; l < smaller(lanes, count - lanes * v); ++l) {
                 const float weight = w[first_below + j][first_node + lanes * v + l];
                 lane_sums[l] = static_cast<double>(
-                    exact_steps::add_net_input_term(static_cast<float>(lane_sums[l]), weight, a));
+                    steps::add_net_input_term(static_cast<float>(lane_sums[l]), weight, a));
                 ++tally.net_input_steps;
             }
             sum = _mm256_load_pd(lane_sums);
@@ -274,7 +258,7 @@ KERNO_VECTOR_TARGET void layer_activations(const float (*below)[node_slots], int
                 if ((certified >> l & 1) == 0) {
                     ++tally.sigmoids;
                     out[lane_offset(v) + l] =
-                        exact_steps::sigmoid(layer.net_inputs[e][lane_offset(v) + l]);
+                        steps::sigmoid(layer.net_inputs[e][lane_offset(v) + l]);
                 }
             }
         }
@@ -830,23 +814,6 @@ KERNO_VECTOR_TARGET void gradient_sums(const shape &s, gradient_lanes lanes_want
 
 // ================================================================ the cycle
 
-// Whether the vector pass may run at all: every layer and example present,
-// finite patterns and weights, and net inputs whose partial sums stay below
-// 2^125 (each is at most the number of lower nodes times the largest |w a|,
-// with activations at most 1).
-KERNO_VECTOR_TARGET bool cycle_in_range(const shape &s) {
-    if (s.examples == 0 || s.inputs == 0 || s.hidden == 0 || s.outputs == 0) {
-        return false;
-    }
-    block_extent patterns, weights;
-    include_block(patterns, i, 1, s.examples, s.first_input, s.inputs);
-    include_block(patterns, t, 1, s.examples, s.first_output, s.outputs);
-    include_block(weights, w, s.first_input, s.inputs, s.first_hidden, s.hidden);
-    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
-    const double bound = weights.largest * larger(patterns.largest, 1.0) * (s.inputs + s.hidden);
-    return patterns.all_finite && weights.all_finite && bound < 0x1p125;
-}
-
 } // namespace
 } // namespace vector_lanes
 
@@ -855,8 +822,8 @@ using namespace vector_lanes;
 KERNO_VECTOR_TARGET float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
     fallback_tally ignored;
     fallback_tally &counts = tally != nullptr ? *tally : ignored;
-    const shape s = current_shape();
-    if (!cycle_in_range(s)) {
+    const shape s = certified::current_shape();
+    if (!certified::cycle_in_range(s)) {
         ++counts.engine_cycles;
         return engine_learning_cycle();
     }
@@ -865,7 +832,7 @@ KERNO_VECTOR_TARGET float vector_learning_cycle(fallback_tally *tally, gradient_
     // not touch o: the engine's own sum, after it.
     if (gradient_factors(s)) {
         gradient_sums(s, lanes_wanted, counts);
-        exact_steps::apply_gradient_sums(work.sums);
+        update_weights(work.sums);
     } else {
         ++counts.engine_cycles;
         alterweight();
@@ -882,13 +849,13 @@ KERNO_VECTOR_TARGET long vector_sigmoids(const float *net_inputs, float *activat
                       sigmoid_lanes(_mm256_cvtps_pd(_mm_loadu_ps(net_inputs + n)), &certified));
         for (int l = 0; l < lanes; ++l) {
             if ((certified >> l & 1) == 0) {
-                activations[n + l] = exact_steps::sigmoid(net_inputs[n + l]);
+                activations[n + l] = steps::sigmoid(net_inputs[n + l]);
                 ++refused;
             }
         }
     }
     for (; n < count; ++n) {
-        activations[n] = exact_steps::sigmoid(net_inputs[n]);
+        activations[n] = steps::sigmoid(net_inputs[n]);
         ++refused;
     }
     return refused;

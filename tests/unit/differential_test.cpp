@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "fake_platform.h"
+#include "heaviest_network.h"
 #include "learning_parameters.h"
 #include "engine/generator.h"
 #include "literal_learning.h"
@@ -25,6 +26,7 @@
 #include "engine/training_loop.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
+#include "text/weights_file.h"
 
 namespace kerno {
 namespace {
@@ -322,6 +324,36 @@ TEST(Differential, EveryPathMatchesTheReferenceOnRandomNetworks) {
             EXPECT_GT(tally.gradient_steps, 0);
             EXPECT_GT(tally.engine_cycles, 0);
         }
+    }
+}
+
+// The vector cycle's update is taken by the engine's steps, which store any
+// NaN as the one quiet NaN. With finite weights and patterns (which the
+// vector cycle requires) only an infinite previous change kept with momentum
+// 0 makes one there: infinity times 0. Both lane layouts must store it, and
+// save it, as the engine does.
+TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
+    if (!vector_cycle_supported()) {
+        GTEST_SKIP() << "no vector cycle on this CPU";
+    }
+    for (const gradient_lanes lanes : {gradient_lanes::inputs, gradient_lanes::hidden_nodes}) {
+        SCOPED_TRACE(lanes == gradient_lanes::inputs ? "lanes = inputs" : "lanes = hidden nodes");
+        test_helpers::set_up_heaviest_network(test_helpers::heaviest_inputs::real);
+        momentum = 0.0f;
+        old_weight_diff[0][10] = HUGE_VALF;
+        const snapshot before = take_snapshot(0.0f);
+        const snapshot engine = take_snapshot(engine_learning_cycle());
+        restore(before);
+        fallback_tally tally;
+        const snapshot vector = take_snapshot(vector_learning_cycle(&tally, lanes));
+        ASSERT_EQ(tally.engine_cycles, 0) << "the vector cycle must take this cycle itself";
+        std::uint32_t weight_bits = 0;
+        std::memcpy(&weight_bits, &w[0][10], sizeof weight_bits);
+        EXPECT_EQ(weight_bits, 0x7FC00000u);
+        EXPECT_EQ(first_difference(vector, engine), "");
+        // w[0][10] is the first weight of the file.
+        ASSERT_EQ(save_weights("nan.wts"), save_result::saved);
+        EXPECT_EQ(fake::file("nan.wts").substr(0, 4), "nan ");
     }
 }
 

@@ -13,12 +13,14 @@
 #include "double_bits.h"
 #include "engine/network_state.h"
 #include "exact/scalar_cycle.h"
+#include "exact/certified_setup.h"
 #include "exact/scalar_certificate.h"
 
 namespace kerno {
 namespace {
 
 using namespace scalar_certificate;
+using certified::power_of_two_or_zero;
 
 using test_helpers::bits_of;
 using test_helpers::midpoint_above;
