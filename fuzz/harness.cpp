@@ -15,6 +15,7 @@
 #include "program/dialogue.h"
 #include "fake_platform.h"
 #include "learning_parameters.h"
+#include "state_snapshot.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
 #include "program/output_report.h"
@@ -124,28 +125,8 @@ class byte_source {
     std::size_t used_ = 0;
 };
 
-struct network_state_copy {
-    float w[node_slots][node_slots], old_weight_diff[node_slots][node_slots];
-    float h[example_rows][node_slots], o[example_rows][node_slots];
-    float error;
-};
-
-network_state_copy copy_state(float cycle_error) {
-    network_state_copy copy{};
-    std::memcpy(copy.w, w, sizeof w);
-    std::memcpy(copy.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(copy.h, h, sizeof h);
-    std::memcpy(copy.o, o, sizeof o);
-    copy.error = cycle_error;
-    return copy;
-}
-
-void restore_state(const network_state_copy &copy) {
-    std::memcpy(w, copy.w, sizeof w);
-    std::memcpy(old_weight_diff, copy.old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(h, copy.h, sizeof h);
-    std::memcpy(o, copy.o, sizeof o);
-}
+using network_state_copy = test_helpers::state_snapshot;
+using test_helpers::same_bits;
 
 constexpr int vector_cycles = 3;
 
@@ -216,24 +197,24 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
         if (path.needs_vector_cpu && !vector_cycle_supported()) {
             continue;
         }
-        const network_state_copy start_state = copy_state(0.0f);
+        const network_state_copy start_state = test_helpers::take_snapshot(0.0f);
         for (int cycle = 0; cycle < vector_cycles; ++cycle) {
-            const network_state_copy before = copy_state(0.0f);
-            const network_state_copy literal = copy_state(reference::learning_cycle());
-            restore_state(before);
+            const network_state_copy before = test_helpers::take_snapshot(0.0f);
+            const network_state_copy literal = test_helpers::take_snapshot(reference::learning_cycle());
+            test_helpers::restore(before);
             fallback_tally tally;
-            const network_state_copy tried = copy_state(path.cycle(&tally));
+            const network_state_copy tried = test_helpers::take_snapshot(path.cycle(&tally));
             // A cycle left to the engine is the engine's differential test's
             // business (in clang builds the engine and the reference may
             // disagree on the sign of a NaN); the fuzzed networks stop there.
             if (tally.engine_cycles > 0) {
                 break;
             }
-            if (std::memcmp(&literal, &tried, sizeof literal) != 0) {
+            if (!same_bits(literal, tried)) {
                 __builtin_trap();
             }
         }
-        restore_state(start_state);
+        test_helpers::restore(start_state);
     }
 }
 
@@ -263,12 +244,12 @@ void engine_vs_reference(const std::uint8_t *data, std::size_t size) {
         momentum = test_helpers::drawn_momentum(words[1]);
     }
     for (int cycle = 1; cycle <= compared_cycles; ++cycle) {
-        const network_state_copy before = copy_state(0.0f);
-        const network_state_copy literal = copy_state(reference::learning_cycle());
-        restore_state(before);
-        const network_state_copy engine = copy_state(learning_cycle());
+        const network_state_copy before = test_helpers::take_snapshot(0.0f);
+        const network_state_copy literal = test_helpers::take_snapshot(reference::learning_cycle());
+        test_helpers::restore(before);
+        const network_state_copy engine = test_helpers::take_snapshot(learning_cycle());
         // Stored NaNs are all 0x7FC00000, so the bytes must match exactly.
-        if (std::memcmp(&engine, &literal, sizeof engine) != 0) {
+        if (!same_bits(engine, literal)) {
             std::fprintf(stderr, "engine and literal reference differ after cycle %d\n", cycle);
             std::abort();
         }

@@ -14,6 +14,7 @@
 // the from node and n the to node of a weight w[m][n].
 #include "engine/backprop.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,7 @@ bool is_negative_zero(float value) {
     return bits == 0x80000000u;
 }
 
-// One term of grad2 added to its running sum, as the literal form does.
+// One term of an input-to-hidden gradient added to its running sum.
 void add_input_term(float &sum, extended prefix, float input) {
     sum = steps::add_input_to_hidden_term(sum, prefix, input);
 }
@@ -77,7 +78,7 @@ void add_zero_terms_to_negative_zeros(float *sums, extended prefix, int j, const
     }
 }
 
-// The running sums of grad2(m, n) for every input node m into hidden node n,
+// The running sums of the gradient of w[m][n] for every input node m into hidden node n,
 // before the final negation. sums[m] must be +0 on entry.
 void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                                const input_profile &profile, float *sums) {
@@ -115,7 +116,7 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
     }
 }
 
-// The running sums of grad1(m, n) for every hidden node m into output node n,
+// The running sums of the gradient of w[m][n] for every hidden node m into output node n,
 // before the final negation: o * (1 - o) * h * (t - o). sums[m] must be +0.
 void sum_hidden_to_output_terms(int n, float *sums) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
@@ -163,23 +164,8 @@ void move_block(const float (*weight_diff)[node_slots], int first_from, int last
 
 } // namespace
 
-float grad1(int m, int n) {
-    float sums[node_slots] = {};
-    sum_hidden_to_output_terms(n, sums);
-    return -sums[m];
-}
-
-float grad2(int m, int n) {
-    extended error_term[example_rows][node_slots];
-    fill_error_terms(error_term);
-    input_profile profile;
-    profile_inputs(profile);
-    float sums[node_slots] = {};
-    sum_input_to_hidden_terms(n, error_term, profile, sums);
-    return -sums[m];
-}
-
 void update_weights(const float (*sums)[node_slots]) {
+    assert(layers_in_bounds());
     // This cycle's change of every weight of both blocks, indexed like w. All
     // changes are formed before any weight moves.
     float weight_diff[node_slots][node_slots];
@@ -194,6 +180,7 @@ void update_weights(const float (*sums)[node_slots]) {
 }
 
 void alterweight() {
+    assert(layers_in_bounds());
     // The running sums of every gradient of both blocks, indexed like w.
     float sums[node_slots][node_slots];
 

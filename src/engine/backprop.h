@@ -6,18 +6,12 @@
 
 namespace kerno {
 
-// grad1: the hidden-to-output gradient. Gradient of half the summed squared
-// error with respect to w[m][n], hidden node m to output node n, summed over
-// all examples, from the stored h and o.
-float grad1(int m, int n);
-// grad2: the input-to-hidden gradient, with respect to w[m][n], input node m
-// to hidden node n, summed over all examples and output nodes.
-float grad2(int m, int n);
 // alterweight: one learning step over both weight blocks. Each weight moves by
 // minus (gradient * learn_rate + previous change * momentum); every change is
 // computed from the weights and stored activations as they stand, before any
-// weight moves. alterweight sums the gradients itself, term for term as grad1
-// and grad2 do; those two give one weight's gradient alone.
+// weight moves. The gradient of w[m][n] is that of half the summed squared
+// error, summed over all examples (and, for an input-to-hidden weight, over
+// the output nodes), from the stored h and o.
 void alterweight();
 // The update alone, from the running sums of every gradient of both blocks
 // (before their negation), indexed like w: every change is formed from its

@@ -5,6 +5,8 @@
 // formed side by side, which changes no rounding.
 #include "engine/forward_pass.h"
 
+#include <cassert>
+
 #include "engine/network_state.h"
 #include "engine/rounding_steps.h"
 
@@ -34,21 +36,8 @@ void layer_activations(const float (*below)[node_slots], int first_below, int la
 
 } // namespace
 
-float output_h(int node, int train_eg) {
-    float activations[node_slots];
-    layer_activations(i, first_node_in_input, last_node_in_input, node, node, train_eg,
-                      activations);
-    return activations[node];
-}
-
-float output_o(int node, int train_eg) {
-    float activations[node_slots];
-    layer_activations(h, first_node_in_hidden, last_node_in_hidden, node, node, train_eg,
-                      activations);
-    return activations[node];
-}
-
 void forward_pass_all_examples() {
+    assert(layers_in_bounds());
     for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
         layer_activations(i, first_node_in_input, last_node_in_input, first_node_in_hidden,
                           last_node_in_hidden, train_eg, h[train_eg]);

@@ -27,7 +27,8 @@ using test_helpers::bits;
 // Input nodes 0..1, hidden node 2, one example with both inputs given.
 float hidden_activation(float w0, float in0, float w1, float in1) {
     test_helpers::two_inputs_one_hidden(w0, w1, in0, in1);
-    return output_h(2, 1);
+    forward_pass_all_examples();
+    return h[1][2];
 }
 
 // The running sum is -16(1 + 2^-23) after the first term; the second term is

@@ -17,8 +17,10 @@
 #include <type_traits>
 
 #include "fake_platform.h"
+#include "bits.h"
 #include "heaviest_network.h"
 #include "learning_parameters.h"
+#include "state_snapshot.h"
 #include "engine/generator.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
@@ -31,30 +33,9 @@
 namespace kerno {
 namespace {
 
-struct snapshot {
-    float w[node_slots][node_slots];
-    float old_weight_diff[node_slots][node_slots];
-    float h[example_rows][node_slots];
-    float o[example_rows][node_slots];
-    float error;
-};
-
-snapshot take_snapshot(float cycle_error) {
-    snapshot s{};
-    std::memcpy(s.w, w, sizeof w);
-    std::memcpy(s.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(s.h, h, sizeof h);
-    std::memcpy(s.o, o, sizeof o);
-    s.error = cycle_error;
-    return s;
-}
-
-void restore(const snapshot &s) {
-    std::memcpy(w, s.w, sizeof w);
-    std::memcpy(old_weight_diff, s.old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(h, s.h, sizeof h);
-    std::memcpy(o, s.o, sizeof o);
-}
+using snapshot = test_helpers::state_snapshot;
+using test_helpers::restore;
+using test_helpers::take_snapshot;
 
 // Compares bit patterns and names the first cell that differs.
 std::string first_difference(const snapshot &engine, const snapshot &literal) {
@@ -347,9 +328,7 @@ TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
         fallback_tally tally;
         const snapshot vector = take_snapshot(vector_learning_cycle(&tally, lanes));
         ASSERT_EQ(tally.engine_cycles, 0) << "the vector cycle must take this cycle itself";
-        std::uint32_t weight_bits = 0;
-        std::memcpy(&weight_bits, &w[0][10], sizeof weight_bits);
-        EXPECT_EQ(weight_bits, 0x7FC00000u);
+        EXPECT_EQ(test_helpers::bits(w[0][10]), 0x7FC00000u);
         EXPECT_EQ(first_difference(vector, engine), "");
         // w[0][10] is the first weight of the file.
         ASSERT_EQ(save_weights("nan.wts"), save_result::saved);
