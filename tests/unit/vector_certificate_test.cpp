@@ -211,8 +211,9 @@ TEST_P(SigmoidOnEveryFloat, MatchesTheLiteralSigmoid) {
         refused += vector_sigmoids(inputs, outputs, chunk);
         for (std::uint64_t n = 0; n < chunk; ++n) {
             const double e = std::exp(-static_cast<double>(inputs[n]));
-            const auto literal =
-                static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
+            // As the engine stores it: a NaN is the one quiet NaN.
+            const float literal =
+                kerno::round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
             if (std::memcmp(&literal, &outputs[n], sizeof literal) != 0 && ++differences <= 5) {
                 ADD_FAILURE() << "x = " << std::hexfloat << inputs[n] << ": vector " << outputs[n]
                               << ", literal " << literal;
