@@ -73,7 +73,10 @@ TEST(ScalarCertificate, GradientStepsRoundLikeTheExtendedSum) {
     };
     long passed = 0, wrong_without_window = 0, wrong_without_cancellation = 0;
     for (int trial = 0; trial < 200000; ++trial) {
-        const auto [y0, sum, x] = test_helpers::draw_near_midpoint_step(generator);
+        const test_helpers::near_midpoint_step drawn = test_helpers::draw_near_midpoint_step(generator);
+        const double y0 = drawn.y0;
+        const float sum = drawn.sum;
+        const float x = drawn.x;
         const double p = (y0 - static_cast<double>(sum)) / static_cast<double>(x);
         const extended engine_p =
             static_cast<extended>(p) * static_cast<extended>(1.0 + uniform(-0x1.6ap-51, 0x1.6ap-51));

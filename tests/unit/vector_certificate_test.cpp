@@ -146,7 +146,10 @@ TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
     long passed = 0, wrong_without_window = 0, wrong_without_cancellation = 0;
     for (int trial = 0; trial < 1000000; ++trial) {
         // A float midpoint, then y0 some units of the double away from it.
-        const auto [y0, sum, x] = test_helpers::draw_near_midpoint_step(generator);
+        const test_helpers::near_midpoint_step drawn = test_helpers::draw_near_midpoint_step(generator);
+        const double y0 = drawn.y0;
+        const float sum = drawn.sum;
+        const float x = drawn.x;
         const x87 p_ref =
             (static_cast<x87>(y0) - static_cast<x87>(sum)) / static_cast<x87>(x);
         const auto p = static_cast<double>(
