@@ -1,5 +1,6 @@
 // CPU time of one learning cycle (forward pass, update, error) of the engine,
-// of the vector cycle, of the scalar certified cycle and of the literal
+// of the vector cycle (its automatic choice of gradient lanes, and each
+// layout forced), of the scalar certified cycle and of the literal
 // reference, side by side, on the heaviest network the program admits and on
 // the demonstration network; then the ratios, and the certified cycles' exact
 // steps per cycle over a run. Built
@@ -19,6 +20,7 @@
 #include "fake_platform.h"
 #include "heaviest_network.h"
 #include "literal_learning.h"
+#include "state_snapshot.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
 #include "exact/scalar_cycle.h"
@@ -28,21 +30,6 @@
 namespace {
 
 using namespace kerno;
-
-struct saved_state {
-    float w[node_slots][node_slots];
-    float old_weight_diff[node_slots][node_slots];
-};
-
-void save(saved_state &s) {
-    std::memcpy(s.w, w, sizeof w);
-    std::memcpy(s.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
-}
-
-void restore(const saved_state &s) {
-    std::memcpy(w, s.w, sizeof w);
-    std::memcpy(old_weight_diff, s.old_weight_diff, sizeof old_weight_diff);
-}
 
 // The heaviest network, trained for a few hundred cycles first, so that the
 // momentum terms are no longer zero.
@@ -66,10 +53,9 @@ void demonstration_network() {
 
 template <typename Cycle> void run_cycles(benchmark::State &state, void (*set_up)(), Cycle cycle) {
     set_up();
-    saved_state start;
-    save(start);
+    const test_helpers::state_snapshot start = test_helpers::take_snapshot(0.0f);
     for (auto _ : state) {
-        restore(start);
+        test_helpers::restore_weights(start);
         benchmark::DoNotOptimize(cycle());
     }
 }
@@ -113,6 +99,16 @@ float scalar_cycle() {
     return scalar_learning_cycle();
 }
 
+// The vector cycle with each layout of the input-to-hidden gradient lanes
+// forced, to weigh what each layout earns against the automatic choice.
+float vector_cycle_by_inputs() {
+    return vector_learning_cycle(nullptr, gradient_lanes::inputs);
+}
+
+float vector_cycle_by_hidden_nodes() {
+    return vector_learning_cycle(nullptr, gradient_lanes::hidden_nodes);
+}
+
 // Exact steps per cycle of a certified cycle over 1000 consecutive cycles
 // from the network's starting state (a run, not the same cycle repeated).
 void print_exact_steps(const char *name, void (*set_up)(), float (*cycle)(fallback_tally *)) {
@@ -150,10 +146,15 @@ int main(int argc, char **argv) {
             float (*cycle)();
         } paths[] = {{"engine/", engine_learning_cycle},
                      {"vector/", vector_cycle},
+                     {"vector-lanes-inputs/", vector_cycle_by_inputs},
+                     {"vector-lanes-hidden/", vector_cycle_by_hidden_nodes},
                      {"scalar/", scalar_cycle},
                      {"reference/", reference::learning_cycle}};
         for (const auto &path : paths) {
-            if (path.cycle == vector_cycle && !with_vector) {
+            const bool vector_path = path.cycle == vector_cycle ||
+                                     path.cycle == vector_cycle_by_inputs ||
+                                     path.cycle == vector_cycle_by_hidden_nodes;
+            if (vector_path && !with_vector) {
                 continue;
             }
             benchmark::RegisterBenchmark((std::string(path.path) + net.name).c_str(),

@@ -14,6 +14,8 @@
 #include "engine/backprop.h"
 #include "program/dialogue.h"
 #include "fake_platform.h"
+#include "learning_parameters.h"
+#include "state_snapshot.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
 #include "program/output_report.h"
@@ -99,10 +101,7 @@ class byte_source {
     // else a 16-bit integer times 2^-scale: few significant bits, any size.
     float value(bool raw, int scale) {
         if (raw) {
-            std::uint32_t bits = 0;
-            for (int byte = 0; byte < 4; ++byte) {
-                bits = bits << 8 | next();
-            }
+            const std::uint32_t bits = next_word();
             float result;
             std::memcpy(&result, &bits, sizeof result);
             return result;
@@ -111,34 +110,23 @@ class byte_source {
         return static_cast<float>(std::ldexp(static_cast<double>(integer), -scale));
     }
 
+    // Four bytes, the first one highest.
+    std::uint32_t next_word() {
+        std::uint32_t word = 0;
+        for (int byte = 0; byte < 4; ++byte) {
+            word = word << 8 | next();
+        }
+        return word;
+    }
+
   private:
     const std::uint8_t *data_;
     std::size_t size_;
     std::size_t used_ = 0;
 };
 
-struct network_state_copy {
-    float w[node_slots][node_slots], old_weight_diff[node_slots][node_slots];
-    float h[example_rows][node_slots], o[example_rows][node_slots];
-    float error;
-};
-
-network_state_copy copy_state(float cycle_error) {
-    network_state_copy copy{};
-    std::memcpy(copy.w, w, sizeof w);
-    std::memcpy(copy.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(copy.h, h, sizeof h);
-    std::memcpy(copy.o, o, sizeof o);
-    copy.error = cycle_error;
-    return copy;
-}
-
-void restore_state(const network_state_copy &copy) {
-    std::memcpy(w, copy.w, sizeof w);
-    std::memcpy(old_weight_diff, copy.old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(h, copy.h, sizeof h);
-    std::memcpy(o, copy.o, sizeof o);
-}
+using network_state_copy = test_helpers::state_snapshot;
+using test_helpers::same_bits;
 
 constexpr int vector_cycles = 3;
 
@@ -185,6 +173,12 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
             weight = bytes.value(raw, scale);
         }
     }
+    // Then, unless the next byte is 0 or missing (the program's values), a
+    // rate and a momentum drawn over the admitted range from eight bytes.
+    if (bytes.next() != 0) {
+        learn_rate = test_helpers::drawn_rate(bytes.next_word());
+        momentum = test_helpers::drawn_momentum(bytes.next_word());
+    }
     // The scalar certified cycle on every machine; the vector cycle in each
     // lane layout where the CPU has it.
     const struct {
@@ -203,24 +197,24 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
         if (path.needs_vector_cpu && !vector_cycle_supported()) {
             continue;
         }
-        const network_state_copy start_state = copy_state(0.0f);
+        const network_state_copy start_state = test_helpers::take_snapshot(0.0f);
         for (int cycle = 0; cycle < vector_cycles; ++cycle) {
-            const network_state_copy before = copy_state(0.0f);
-            const network_state_copy literal = copy_state(reference::learning_cycle());
-            restore_state(before);
+            const network_state_copy before = test_helpers::take_snapshot(0.0f);
+            const network_state_copy literal = test_helpers::take_snapshot(reference::learning_cycle());
+            test_helpers::restore(before);
             fallback_tally tally;
-            const network_state_copy tried = copy_state(path.cycle(&tally));
+            const network_state_copy tried = test_helpers::take_snapshot(path.cycle(&tally));
             // A cycle left to the engine is the engine's differential test's
             // business (in clang builds the engine and the reference may
             // disagree on the sign of a NaN); the fuzzed networks stop there.
             if (tally.engine_cycles > 0) {
                 break;
             }
-            if (std::memcmp(&literal, &tried, sizeof literal) != 0) {
+            if (!same_bits(literal, tried)) {
                 __builtin_trap();
             }
         }
-        restore_state(start_state);
+        test_helpers::restore(start_state);
     }
 }
 
@@ -241,13 +235,21 @@ void engine_vs_reference(const std::uint8_t *data, std::size_t size) {
     if (!rest.empty()) { // an input without weights keeps the drawn ones
         std::memcpy(w, rest.data(), std::min(rest.size(), sizeof w));
     }
+    // Eight bytes after the weights draw a rate and a momentum over the
+    // admitted range; without them the program's values stay.
+    if (rest.size() >= sizeof w + 8) {
+        std::uint32_t words[2];
+        std::memcpy(words, rest.data() + sizeof w, sizeof words);
+        learn_rate = test_helpers::drawn_rate(words[0]);
+        momentum = test_helpers::drawn_momentum(words[1]);
+    }
     for (int cycle = 1; cycle <= compared_cycles; ++cycle) {
-        const network_state_copy before = copy_state(0.0f);
-        const network_state_copy literal = copy_state(reference::learning_cycle());
-        restore_state(before);
-        const network_state_copy engine = copy_state(learning_cycle());
+        const network_state_copy before = test_helpers::take_snapshot(0.0f);
+        const network_state_copy literal = test_helpers::take_snapshot(reference::learning_cycle());
+        test_helpers::restore(before);
+        const network_state_copy engine = test_helpers::take_snapshot(learning_cycle());
         // Stored NaNs are all 0x7FC00000, so the bytes must match exactly.
-        if (std::memcmp(&engine, &literal, sizeof engine) != 0) {
+        if (!same_bits(engine, literal)) {
             std::fprintf(stderr, "engine and literal reference differ after cycle %d\n", cycle);
             std::abort();
         }

@@ -14,19 +14,17 @@
 // the from node and n the to node of a weight w[m][n].
 #include "engine/backprop.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 
 namespace kerno {
 
 namespace {
-
-extended wide(float value) {
-    return static_cast<extended>(value);
-}
 
 // Which input values of each example can make a term nonzero, and whether all
 // of them are finite (only then does a zero prefix make every term zero).
@@ -63,19 +61,9 @@ bool is_negative_zero(float value) {
     return bits == 0x80000000u;
 }
 
-// One term of grad2 added to its running sum, as the literal form does.
+// One term of an input-to-hidden gradient added to its running sum.
 void add_input_term(float &sum, extended prefix, float input) {
-    sum = round_running_sum(prefix * wide(input) + wide(sum));
-}
-
-// One term of grad1 added to its running sum: slope * h * difference, slope
-// o * (1 - o) and difference t - o.
-float add_hidden_term(float sum, extended slope, float hidden, extended difference) {
-    return round_running_sum(slope * wide(hidden) * difference + wide(sum));
-}
-
-extended output_slope(float out) {
-    return wide(out) * (extended{1} - wide(out));
+    sum = steps::add_input_to_hidden_term(sum, prefix, input);
 }
 
 // A skipped zero term still turns a -0 sum into +0 when it is +0: such a sum
@@ -90,14 +78,14 @@ void add_zero_terms_to_negative_zeros(float *sums, extended prefix, int j, const
     }
 }
 
-// The running sums of grad2(m, n) for every input node m into hidden node n,
+// The running sums of the gradient of w[m][n] for every input node m into hidden node n,
 // before the final negation. sums[m] must be +0 on entry.
 void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
                                const input_profile &profile, float *sums) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
             // The first six factors: error term, w[n][k], h, 1 - h.
-            const extended prefix = hidden_error_term(error_term[j][k], w[n][k], h[j][n]);
+            const extended prefix = steps::input_to_hidden_prefix(error_term[j][k], w[n][k], h[j][n]);
             const bool finite = is_finite(prefix);
             if (finite && prefix == extended{0} && profile.all_finite[j]) {
                 // Every term is a zero.
@@ -128,14 +116,14 @@ void sum_input_to_hidden_terms(int n, const extended (*error_term)[node_slots],
     }
 }
 
-// The running sums of grad1(m, n) for every hidden node m into output node n,
+// The running sums of the gradient of w[m][n] for every hidden node m into output node n,
 // before the final negation: o * (1 - o) * h * (t - o). sums[m] must be +0.
 void sum_hidden_to_output_terms(int n, float *sums) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
-        const extended slope = output_slope(o[j][n]);
-        const extended difference = wide(t[j][n]) - wide(o[j][n]);
+        const extended slope = steps::output_slope(o[j][n]);
+        const extended difference = steps::output_difference(t[j][n], o[j][n]);
         for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
-            sums[m] = add_hidden_term(sums[m], slope, h[j][m], difference);
+            sums[m] = steps::add_hidden_to_output_term(sums[m], slope, h[j][m], difference);
         }
     }
 }
@@ -143,18 +131,32 @@ void sum_hidden_to_output_terms(int n, float *sums) {
 void fill_error_terms(extended (*error_term)[node_slots]) {
     for (int j = 1; j <= num_of_train_egs; ++j) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            error_term[j][k] = output_error_term(j, k);
+            error_term[j][k] = steps::output_error_term(t[j][k], o[j][k]);
         }
     }
 }
 
-// Moves each weight of one block by its change (rounded to float on store) and
-// keeps the change as the next cycle's momentum term.
-void apply_changes(const float (*weight_diff)[node_slots], int first_from, int last_from,
-                   int first_to, int last_to) {
+// This cycle's change of every weight of one block, from its gradient (the
+// negated sum) and its previous change.
+void change_block(const float (*sums)[node_slots], float (*weight_diff)[node_slots],
+                  int first_from, int last_from, int first_to, int last_to) {
+    const float rate = learn_rate;
+    const float kept = momentum;
     for (int m = first_from; m <= last_from; ++m) {
         for (int n = first_to; n <= last_to; ++n) {
-            w[m][n] = moved_weight(w[m][n], weight_diff[m][n]);
+            const float gradient = -sums[m][n];
+            weight_diff[m][n] = steps::weight_change(gradient, old_weight_diff[m][n], rate, kept);
+        }
+    }
+}
+
+// Moves each weight of one block by its change and keeps the change as the
+// next cycle's momentum term.
+void move_block(const float (*weight_diff)[node_slots], int first_from, int last_from,
+                int first_to, int last_to) {
+    for (int m = first_from; m <= last_from; ++m) {
+        for (int n = first_to; n <= last_to; ++n) {
+            w[m][n] = steps::moved_weight(w[m][n], weight_diff[m][n]);
             old_weight_diff[m][n] = weight_diff[m][n];
         }
     }
@@ -162,78 +164,45 @@ void apply_changes(const float (*weight_diff)[node_slots], int first_from, int l
 
 } // namespace
 
-extended output_error_term(int j, int k) {
-    return (wide(t[j][k]) - wide(o[j][k])) * wide(o[j][k]) * (extended{1} - wide(o[j][k]));
-}
-
-extended hidden_error_term(extended output_error, float weight, float hidden) {
-    return output_error * wide(weight) * wide(hidden) * (extended{1} - wide(hidden));
-}
-
-float add_input_to_hidden_term(float sum, int j, int k, int n, int m) {
-    add_input_term(sum, hidden_error_term(output_error_term(j, k), w[n][k], h[j][n]), i[j][m]);
-    return sum;
-}
-
-float add_hidden_to_output_term(float sum, int j, int n, int m) {
-    return add_hidden_term(sum, output_slope(o[j][n]), h[j][m], wide(t[j][n]) - wide(o[j][n]));
-}
-
-float weight_change(float gradient, float previous_change) {
-    return round_to_float(wide(gradient) * wide(learn_rate) +
-                          wide(previous_change) * wide(momentum));
-}
-
-float moved_weight(float weight, float change) {
-    return round_to_float(wide(weight) - wide(change));
-}
-
-float grad1(int m, int n) {
-    float sums[node_slots] = {};
-    sum_hidden_to_output_terms(n, sums);
-    return -sums[m];
-}
-
-float grad2(int m, int n) {
-    extended error_term[example_rows][node_slots];
-    fill_error_terms(error_term);
-    input_profile profile;
-    profile_inputs(profile);
-    float sums[node_slots] = {};
-    sum_input_to_hidden_terms(n, error_term, profile, sums);
-    return -sums[m];
-}
-
-void alterweight() {
+void update_weights(const float (*sums)[node_slots]) {
+    assert(layers_in_bounds());
     // This cycle's change of every weight of both blocks, indexed like w. All
     // changes are formed before any weight moves.
     float weight_diff[node_slots][node_slots];
+    change_block(sums, weight_diff, first_node_in_input, last_node_in_input, first_node_in_hidden,
+                 last_node_in_hidden);
+    change_block(sums, weight_diff, first_node_in_hidden, last_node_in_hidden,
+                 first_node_in_output, last_node_in_output);
+    move_block(weight_diff, first_node_in_input, last_node_in_input, first_node_in_hidden,
+               last_node_in_hidden);
+    move_block(weight_diff, first_node_in_hidden, last_node_in_hidden, first_node_in_output,
+               last_node_in_output);
+}
+
+void alterweight() {
+    assert(layers_in_bounds());
+    // The running sums of every gradient of both blocks, indexed like w.
+    float sums[node_slots][node_slots];
 
     extended error_term[example_rows][node_slots];
     fill_error_terms(error_term);
     input_profile profile;
     profile_inputs(profile);
     for (int n = first_node_in_hidden; n <= last_node_in_hidden; ++n) {
-        float sums[node_slots] = {};
-        sum_input_to_hidden_terms(n, error_term, profile, sums);
+        float node_sums[node_slots] = {};
+        sum_input_to_hidden_terms(n, error_term, profile, node_sums);
         for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
-            const float gradient = -sums[m];
-            weight_diff[m][n] = weight_change(gradient, old_weight_diff[m][n]);
+            sums[m][n] = node_sums[m];
         }
     }
     for (int n = first_node_in_output; n <= last_node_in_output; ++n) {
-        float sums[node_slots] = {};
-        sum_hidden_to_output_terms(n, sums);
+        float node_sums[node_slots] = {};
+        sum_hidden_to_output_terms(n, node_sums);
         for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
-            const float gradient = -sums[m];
-            weight_diff[m][n] = weight_change(gradient, old_weight_diff[m][n]);
+            sums[m][n] = node_sums[m];
         }
     }
-
-    apply_changes(weight_diff, first_node_in_input, last_node_in_input, first_node_in_hidden,
-                  last_node_in_hidden);
-    apply_changes(weight_diff, first_node_in_hidden, last_node_in_hidden, first_node_in_output,
-                  last_node_in_output);
+    update_weights(sums);
 }
 
 } // namespace kerno

@@ -5,23 +5,12 @@
 // formed side by side, which changes no rounding.
 #include "engine/forward_pass.h"
 
-#include <cmath>
+#include <cassert>
 
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 
 namespace kerno {
-
-float add_net_input_term(float sum, float weight, float activation) {
-    return round_running_sum(static_cast<extended>(weight) * static_cast<extended>(activation) +
-                             static_cast<extended>(sum));
-}
-
-float sigmoid(float net_input) {
-    // Negating and widening to double are exact; 1 + e and the quotient are
-    // formed in the extended format and rounded once, to float, on return.
-    const double e = std::exp(-static_cast<double>(net_input));
-    return round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
-}
 
 namespace {
 
@@ -37,31 +26,18 @@ void layer_activations(const float (*below)[node_slots], int first_below, int la
     for (int j = first_below; j <= last_below; ++j) {
         const float lower_activation = below[train_eg][j];
         for (int node = first_node; node <= last_node; ++node) {
-            temp[node] = add_net_input_term(temp[node], w[j][node], lower_activation);
+            temp[node] = steps::add_net_input_term(temp[node], w[j][node], lower_activation);
         }
     }
     for (int node = first_node; node <= last_node; ++node) {
-        activations[node] = sigmoid(temp[node]);
+        activations[node] = steps::sigmoid(temp[node]);
     }
 }
 
 } // namespace
 
-float output_h(int node, int train_eg) {
-    float activations[node_slots];
-    layer_activations(i, first_node_in_input, last_node_in_input, node, node, train_eg,
-                      activations);
-    return activations[node];
-}
-
-float output_o(int node, int train_eg) {
-    float activations[node_slots];
-    layer_activations(h, first_node_in_hidden, last_node_in_hidden, node, node, train_eg,
-                      activations);
-    return activations[node];
-}
-
 void forward_pass_all_examples() {
+    assert(layers_in_bounds());
     for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
         layer_activations(i, first_node_in_input, last_node_in_input, first_node_in_hidden,
                           last_node_in_hidden, train_eg, h[train_eg]);

@@ -57,6 +57,18 @@ inline int nodes_in(int first, int last) { return last >= first ? last - first +
 // Number of examples; 0 or negative means none.
 extern int num_of_train_egs;
 
+// What every learning cycle relies on, asserted in Debug builds: each
+// non-empty layer within the node slots, and the examples within their rows.
+inline bool range_in_bounds(int first, int last) {
+    return last < first || (first >= 0 && last <= highest_node);
+}
+inline bool layers_in_bounds() {
+    return range_in_bounds(first_node_in_input, last_node_in_input) &&
+           range_in_bounds(first_node_in_hidden, last_node_in_hidden) &&
+           range_in_bounds(first_node_in_output, last_node_in_output) &&
+           num_of_train_egs <= most_examples;
+}
+
 // Summed squared error of the latest training cycle.
 extern float error;
 

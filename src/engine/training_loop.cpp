@@ -9,24 +9,18 @@
 #include "text/console.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 #include "platform/environment.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
 
 namespace kerno {
 
-float add_error_term(float sum, float out, float target) {
-    // Difference, square and addition in the extended format; the running sum
-    // is rounded to float after every term.
-    const extended difference = static_cast<extended>(out) - static_cast<extended>(target);
-    return round_running_sum(difference * difference + static_cast<extended>(sum));
-}
-
 float calc_error() {
     float sum = 0.0f;
     for (int train_eg = 1; train_eg <= num_of_train_egs; ++train_eg) {
         for (int node = first_node_in_output; node <= last_node_in_output; ++node) {
-            sum = add_error_term(sum, o[train_eg][node], t[train_eg][node]);
+            sum = steps::add_error_term(sum, o[train_eg][node], t[train_eg][node]);
         }
     }
     return canonical(sum);

@@ -4,11 +4,9 @@
 namespace kerno {
 
 // Summed squared error over every example and output node of the stored o and
-// t: no half, no mean, no square root. Its one step: a term (out - target)^2
-// added to the running sum, difference and square in the extended format, the
-// sum rounded to float.
+// t: no half, no mean, no square root; its one step is steps::add_error_term
+// (engine/rounding_steps.h).
 float calc_error();
-float add_error_term(float sum, float out, float target);
 // Runs learning cycles until the error of a cycle is below stopping_error or
 // num_of_learn_cycles cycles have run, printing progress and the outcome.
 void train_phase();

@@ -57,12 +57,6 @@ inline double float_held(double y) {
     return static_cast<double>(static_cast<float>(y));
 }
 
-inline bool power_of_two_or_zero(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7FFFFFFFu) == 0 || ((bits & 0x007FFFFFu) == 0 && (bits & 0x7F800000u) != 0);
-}
-
 // ---- one step of a net input ----
 //
 // y = a w + sum in double, a and w floats: a w has at most 48 bits and is
@@ -122,6 +116,14 @@ inline bool error_step_refused(double y) {
 // the engine has RN64(x). As for a net input, both give the float of x
 // unless y is a float midpoint (window 0). Tiny results, 2^126 and more,
 // infinities and NaN are refused.
+// This holds for every rate and momentum, not only the program's 0.5 and
+// 0.9: the product of any two finite floats lies between 2^-298 and 2^256,
+// far inside the normal range of double (and of the extended format), so it
+// is exact whatever the floats; only the refusals grow more frequent with a
+// tiny rate (changes below 2^-126) or a large one. No other bound of the
+// scalar cycle involves the rate or the momentum: the range checks and the
+// gradient factors are taken from the weights and activations of the cycle
+// itself, after whatever the previous update made of them.
 inline bool update_step_refused(double y) {
     return either(near_midpoint_or_tiny(y, 0), !(std::fabs(y) < 0x1p126));
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "engine/backprop.h"
+#include "engine/rounding_steps.h"
+#include "exact/certified_setup.h"
 #include "exact/exact_steps.h"
 #include "engine/network_state.h"
 #include "exact/scalar_certificate.h"
@@ -20,20 +22,7 @@ namespace kerno {
 namespace {
 
 using namespace scalar_certificate;
-
-struct shape {
-    int first_input, inputs, first_hidden, hidden, first_output, outputs, examples;
-};
-
-shape current_shape() {
-    return {first_node_in_input,
-            nodes_in(first_node_in_input, last_node_in_input),
-            first_node_in_hidden,
-            nodes_in(first_node_in_hidden, last_node_in_hidden),
-            first_node_in_output,
-            nodes_in(first_node_in_output, last_node_in_output),
-            num_of_train_egs > 0 ? num_of_train_egs : 0};
-}
+using certified::shape;
 
 double larger(double a, double b) {
     return a > b ? a : b;
@@ -62,7 +51,7 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
     for (int j = 0; j < count_below; ++j) {
         const float a = below_row[first_below + j];
         const double activation = static_cast<double>(a);
-        const bool check = !power_of_two_or_zero(a);
+        const bool check = !certified::power_of_two_or_zero(a);
         const double *weights = scratch.weights[j];
         unsigned refused = 0;
         for (int n = 0; n < count; ++n) {
@@ -77,7 +66,7 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
             }
             const float weight = w[first_below + j][first_node + n];
             sums[n] = static_cast<double>(
-                exact_steps::add_net_input_term(static_cast<float>(sums[n]), weight, a));
+                steps::add_net_input_term(static_cast<float>(sums[n]), weight, a));
             ++tally.net_input_steps;
         }
     }
@@ -92,7 +81,7 @@ float certified_sigmoid(float net_input, fallback_tally &tally) {
         return activation;
     }
     ++tally.sigmoids;
-    return canonical(exact_steps::sigmoid(net_input));
+    return steps::sigmoid(net_input);
 }
 
 void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
@@ -276,7 +265,7 @@ float certified_error(const shape &s, fallback_tally &tally) {
                 continue;
             }
             sum = static_cast<double>(
-                exact_steps::add_error_term(static_cast<float>(sum), o[j][k], t[j][k]));
+                steps::add_error_term(static_cast<float>(sum), o[j][k], t[j][k]));
             ++tally.error_steps;
         }
     }
@@ -288,27 +277,30 @@ float certified_error(const shape &s, fallback_tally &tally) {
 // Each weight's change from its gradient (the negated sum) and its previous
 // change, then the weight moved by it; the change is kept as the next
 // momentum term. Every weight's values are its own, so taking the change and
-// the move together changes nothing. A refused step is the engine's own, its
-// NaN made canonical as the engine's store makes it.
+// the move together changes nothing. A refused step is the engine's own
+// (rounding_steps.h), which stores a NaN as the one quiet NaN.
 
 void update_block(int first_from, int from_count, int first_to, int to_count,
                   fallback_tally &tally) {
+    const float rate = learn_rate;
+    const float kept = momentum;
+    const double rate_held = static_cast<double>(rate);
+    const double kept_held = static_cast<double>(kept);
     for (int m = first_from; m < first_from + from_count; ++m) {
         for (int n = first_to; n < first_to + to_count; ++n) {
             const float gradient = -work.sums[m][n];
             const float previous = old_weight_diff[m][n];
             const double change_sum =
-                static_cast<double>(gradient) * static_cast<double>(learn_rate) +
-                static_cast<double>(previous) * static_cast<double>(momentum);
+                static_cast<double>(gradient) * rate_held + static_cast<double>(previous) * kept_held;
             float change = static_cast<float>(change_sum);
             if (update_step_refused(change_sum)) {
-                change = canonical(exact_steps::weight_change(gradient, previous));
+                change = steps::weight_change(gradient, previous, rate, kept);
                 ++tally.update_steps;
             }
             const double moved = static_cast<double>(w[m][n]) - static_cast<double>(change);
             float weight = static_cast<float>(moved);
             if (update_step_refused(moved)) {
-                weight = canonical(exact_steps::moved_weight(w[m][n], change));
+                weight = steps::moved_weight(w[m][n], change);
                 ++tally.update_steps;
             }
             w[m][n] = weight;
@@ -319,43 +311,13 @@ void update_block(int first_from, int from_count, int first_to, int to_count,
 
 // ================================================================ the cycle
 
-bool all_finite(const float (*rows)[node_slots], int first_row, int row_count, int first_column,
-                int column_count, double &largest) {
-    for (int r = first_row; r < first_row + row_count; ++r) {
-        for (int c = first_column; c < first_column + column_count; ++c) {
-            const double size = std::fabs(static_cast<double>(rows[r][c]));
-            if (!(size <= 0x1.fffffep127)) {
-                return false;
-            }
-            largest = larger(largest, size);
-        }
-    }
-    return true;
-}
-
-// Whether the certified pass may run at all: every layer and example present,
-// finite patterns and weights, and net inputs whose partial sums stay below
-// 2^125 (each is at most the number of lower nodes times the largest |w a|,
-// with activations at most 1).
-bool cycle_in_range(const shape &s) {
-    if (s.examples == 0 || s.inputs == 0 || s.hidden == 0 || s.outputs == 0) {
-        return false;
-    }
-    double patterns = 0.0, weights = 0.0;
-    const bool finite = all_finite(i, 1, s.examples, s.first_input, s.inputs, patterns) &&
-                        all_finite(t, 1, s.examples, s.first_output, s.outputs, patterns) &&
-                        all_finite(w, s.first_input, s.inputs, s.first_hidden, s.hidden, weights) &&
-                        all_finite(w, s.first_hidden, s.hidden, s.first_output, s.outputs, weights);
-    return finite && weights * larger(patterns, 1.0) * (s.inputs + s.hidden) < 0x1p125;
-}
-
 } // namespace
 
 float scalar_learning_cycle(fallback_tally *tally) {
     fallback_tally ignored;
     fallback_tally &counts = tally != nullptr ? *tally : ignored;
-    const shape s = current_shape();
-    if (!cycle_in_range(s)) {
+    const shape s = certified::current_shape();
+    if (!certified::cycle_in_range(s)) {
         ++counts.engine_cycles;
         return engine_learning_cycle();
     }

@@ -10,31 +10,21 @@ namespace kerno {
 namespace {
 
 using u64 = std::uint64_t;
+// integer_bit, half (of the 64 bits below the significand), exponent_bias and
+// leading_zeros are the header's, shared with its short paths.
+using soft_detail::exponent_bias;
+using soft_detail::half;
+using soft_detail::integer_bit;
+using soft_detail::leading_zeros;
 
-constexpr int exponent_bias = 16383;
 constexpr int all_ones_exponent = 0x7FFF;
-constexpr u64 integer_bit = u64{1} << 63;
 constexpr u64 quiet_bit = u64{1} << 62;
-constexpr u64 half = u64{1} << 63; // of the 64 bits below the significand
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 u128; // GCC and Clang: one instruction each way
 #endif
 
 // ---------------------------------------------------------------------------
 // 128-bit helpers: a value hi:lo, lo the less significant word.
-
-int leading_zeros(u64 x) { // x != 0
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_clzll(x);
-#else
-    int n = 0;
-    while ((x & integer_bit) == 0) {
-        x <<= 1;
-        ++n;
-    }
-    return n;
-#endif
-}
 
 // Shifts hi:lo right by n bits; any bit shifted out is ORed into bit 0 of lo,
 // so that lo still tells below, at or above one half.

@@ -2,11 +2,22 @@
 // known to lie within a stated distance of the extended-format value U that the
 // engine rounds, into a proof that float(y) == float(U), or reports that it
 // cannot. Four double lanes (AVX2 and FMA); included only by vector_cycle.cpp.
+// No bound here involves the learning rate or the momentum: the vector cycle
+// certifies the forward pass and the gradient sums, whose factors are
+// activations, targets and weights; each weight's change and move are the
+// engine's own steps, exact for every admitted rate and momentum.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
+
+// Every function that takes or makes a vector of lanes carries this target,
+// and only those: the rest of the program, and the plain functions of the
+// cycle itself (inline ones of shared headers included), are compiled for the
+// base instruction set, so that no copy of a shared function can hold an
+// instruction that a CPU without AVX2 lacks.
+#define KERNO_VECTOR_TARGET __attribute__((target("avx2,fma")))
 
 namespace kerno::certificate {
 
@@ -19,12 +30,16 @@ namespace kerno::certificate {
 //  - 2^-126 <= |y| < 2^126 or y == 0 (below, float has fewer bits; above,
 //    float(y) may overflow), checked by the range test or a bound on the sums.
 // It needs -ffp-contract=off: fused, g - y would no longer be rounded.
-inline __m256d round_to_float(__m256d y) {
+KERNO_VECTOR_TARGET inline __m256d round_to_float(__m256d y) {
     const __m256d g = _mm256_mul_pd(y, _mm256_set1_pd(536870913.0));
     return _mm256_sub_pd(g, _mm256_sub_pd(g, y));
 }
 
-inline __m256d magnitude(__m256d y) {
+KERNO_VECTOR_TARGET inline __m256d broadcast(double v) {
+    return _mm256_set1_pd(v);
+}
+
+KERNO_VECTOR_TARGET inline __m256d magnitude(__m256d y) {
     return _mm256_andnot_pd(_mm256_set1_pd(-0.0), y);
 }
 
@@ -43,7 +58,7 @@ inline __m256d magnitude(__m256d y) {
 struct midpoint_window {
     __m256i add;
     std::uint32_t low_limit;
-    explicit midpoint_window(std::uint32_t ulps)
+    KERNO_VECTOR_TARGET explicit midpoint_window(std::uint32_t ulps)
         : add(_mm256_set1_epi64x(
               static_cast<long long>((0xFFFFFFFFull << 32) | ((1u << 28) + ulps)))),
           low_limit(0xE0000000u + 2 * ulps + 1) {}
@@ -53,18 +68,18 @@ inline constexpr long long check_midpoints = 0xE0000000ll;
 inline constexpr long long waive_midpoints = 0xFFFFFFFFll;
 
 // All ones: the identity of the unsigned minimum.
-inline __m256i fresh_test() {
+KERNO_VECTOR_TARGET inline __m256i fresh_test() {
     return _mm256_set1_epi32(-1);
 }
 
-inline __m256i fold_midpoint_test(__m256i test, __m256d y, const midpoint_window &window,
+KERNO_VECTOR_TARGET inline __m256i fold_midpoint_test(__m256i test, __m256d y, const midpoint_window &window,
                                   __m256i check) {
     const __m256i bits = _mm256_add_epi32(_mm256_castpd_si256(magnitude(y)), window.add);
     return _mm256_min_epu32(test, _mm256_or_si256(bits, check));
 }
 
 // True when no lane came within the window of a midpoint or below 2^-126.
-inline bool midpoint_test_passed(__m256i test, const midpoint_window &window) {
+KERNO_VECTOR_TARGET inline bool midpoint_test_passed(__m256i test, const midpoint_window &window) {
     const __m256i limit = _mm256_set1_epi64x(static_cast<long long>(
         (static_cast<std::uint64_t>(high_word_of_smallest_normal - 1) << 32) | window.low_limit));
     // test >= limit in every half, unsigned: max(test, limit) == test.
@@ -88,12 +103,13 @@ inline constexpr std::uint32_t sum_window_ulps = 1u << 14;
 inline constexpr double cancellation_scale = 0x1p-10; // |x| is stored times this
 
 struct step_test {
-    __m256i midpoint = fresh_test();
-    __m256d cancellation = _mm256_set1_pd(-1.0); // max of |p x| 2^-10 - |y|
+    __m256i midpoint;
+    __m256d cancellation; // max of |p x| 2^-10 - |y|
+    KERNO_VECTOR_TARGET step_test() : midpoint(fresh_test()), cancellation(_mm256_set1_pd(-1.0)) {}
 };
 
 // sum holds floats (in double); x_scaled is |x| * 2^-10, p_size is |p|.
-inline void certified_step(__m256d &sum, __m256d p, __m256d p_size, __m256d x, __m256d x_scaled,
+KERNO_VECTOR_TARGET inline void certified_step(__m256d &sum, __m256d p, __m256d p_size, __m256d x, __m256d x_scaled,
                            step_test &test, const midpoint_window &window) {
     const __m256d y = _mm256_fmadd_pd(p, x, sum);
     // Rounded once, so its sign is that of the exact difference.
@@ -111,7 +127,7 @@ inline void certified_step(__m256d &sum, __m256d p, __m256d p_size, __m256d x, _
 // y rounded half away from zero to 24 bits (a carry moves into the exponent
 // as it should); the midpoint test excludes ties, so that is float(y). The
 // test reuses q: its low 29 bits are those of y plus 2^28, as above.
-inline void certified_step_on_bits(__m256d &sum, __m256d p, __m256d p_size, __m256d x,
+KERNO_VECTOR_TARGET inline void certified_step_on_bits(__m256d &sum, __m256d p, __m256d p_size, __m256d x,
                                    __m256d x_scaled, step_test &test, std::uint32_t ulps) {
     const __m256d y = _mm256_fmadd_pd(p, x, sum);
     test.cancellation =
@@ -125,7 +141,7 @@ inline void certified_step_on_bits(__m256d &sum, __m256d p, __m256d p_size, __m2
 }
 inline constexpr double smallest_term_on_bits = 0x1p-116;
 
-inline bool step_test_passed(const step_test &test, const midpoint_window &window) {
+KERNO_VECTOR_TARGET inline bool step_test_passed(const step_test &test, const midpoint_window &window) {
     const __m256d cancelled = _mm256_cmp_pd(test.cancellation, _mm256_setzero_pd(), _CMP_GT_OQ);
     return _mm256_movemask_pd(cancelled) == 0 && midpoint_test_passed(test.midpoint, window);
 }
@@ -137,7 +153,7 @@ inline bool step_test_passed(const step_test &test, const midpoint_window &windo
 // so that k * ln2_high is exact (32 + 11 bits); Taylor to degree 13
 // (truncation below 2^-57) by Estrin's scheme; 2^k built in the exponent
 // field (|k| <= 1010, so it is normal). NaN passes through the clamps.
-inline __m256d exp_lanes(__m256d a) {
+KERNO_VECTOR_TARGET inline __m256d exp_lanes(__m256d a) {
     a = _mm256_min_pd(_mm256_set1_pd(700.0), _mm256_max_pd(_mm256_set1_pd(-700.0), a));
     // k = round(a / ln2) through the 1.5 * 2^52 shifter: its low bits hold k.
     const __m256d shifter = _mm256_set1_pd(0x1.8p52);
@@ -145,17 +161,16 @@ inline __m256d exp_lanes(__m256d a) {
     const __m256d k = _mm256_sub_pd(shifted, shifter);
     __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(0.693147180369123816490), a);
     r = _mm256_fnmadd_pd(k, _mm256_set1_pd(1.90821492927058770002e-10), r);
-    auto c = [](double v) { return _mm256_set1_pd(v); };
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d r4 = _mm256_mul_pd(r2, r2);
     const __m256d r8 = _mm256_mul_pd(r4, r4);
-    const __m256d q0 = _mm256_fmadd_pd(r, c(1.0), c(1.0));
-    const __m256d q1 = _mm256_fmadd_pd(r, c(1.0 / 6), c(1.0 / 2));
-    const __m256d q2 = _mm256_fmadd_pd(r, c(1.0 / 120), c(1.0 / 24));
-    const __m256d q3 = _mm256_fmadd_pd(r, c(1.0 / 5040), c(1.0 / 720));
-    const __m256d q4 = _mm256_fmadd_pd(r, c(1.0 / 362880), c(1.0 / 40320));
-    const __m256d q5 = _mm256_fmadd_pd(r, c(1.0 / 39916800), c(1.0 / 3628800));
-    const __m256d q6 = _mm256_fmadd_pd(r, c(1.0 / 6227020800.0), c(1.0 / 479001600));
+    const __m256d q0 = _mm256_fmadd_pd(r, broadcast(1.0), broadcast(1.0));
+    const __m256d q1 = _mm256_fmadd_pd(r, broadcast(1.0 / 6), broadcast(1.0 / 2));
+    const __m256d q2 = _mm256_fmadd_pd(r, broadcast(1.0 / 120), broadcast(1.0 / 24));
+    const __m256d q3 = _mm256_fmadd_pd(r, broadcast(1.0 / 5040), broadcast(1.0 / 720));
+    const __m256d q4 = _mm256_fmadd_pd(r, broadcast(1.0 / 362880), broadcast(1.0 / 40320));
+    const __m256d q5 = _mm256_fmadd_pd(r, broadcast(1.0 / 39916800), broadcast(1.0 / 3628800));
+    const __m256d q6 = _mm256_fmadd_pd(r, broadcast(1.0 / 6227020800.0), broadcast(1.0 / 479001600));
     const __m256d u0 = _mm256_fmadd_pd(q1, r2, q0);
     const __m256d u1 = _mm256_fmadd_pd(q3, r2, q2);
     const __m256d u2 = _mm256_fmadd_pd(q5, r2, q4);
@@ -178,7 +193,7 @@ inline __m256d exp_lanes(__m256d a) {
 // more, which the margin of 2^3 absorbs) round to the same float, that float
 // is the engine's. Returns the float of each lane, and in *certified the mask
 // of the lanes that are proven (NaN is never proven: the compare is ordered).
-inline __m128 sigmoid_lanes(__m256d net_input, int *certified) {
+KERNO_VECTOR_TARGET inline __m128 sigmoid_lanes(__m256d net_input, int *certified) {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d e = exp_lanes(_mm256_sub_pd(_mm256_setzero_pd(), net_input));
     const __m256d d = _mm256_div_pd(one, _mm256_add_pd(one, e));

@@ -1,9 +1,15 @@
 // The vector learning cycle: forward pass, sigmoid and both gradient blocks in
 // four double lanes, each float rounding certified (vector_certificate.h);
-// what a certificate refuses is redone by exact_steps, the update and the
-// error are the engine's. Compiled alone with AVX2 and FMA; it must call no
-// inline function that another unit also instantiates (the linker could keep
-// this unit's copy for the whole program), hence exact_steps in its own unit.
+// what a certificate refuses is redone by the engine's own rounding steps
+// (rounding_steps.h, through exact_steps for a gradient term), and the update
+// and the error are the engine's: every value stored, a NaN included, is the
+// engine's to the bit. Only the functions that work on lanes carry the
+// AVX2 and FMA target (KERNO_VECTOR_TARGET); the unit itself is compiled for
+// the base instruction set, so that the inline functions it shares with the
+// rest of the program are compiled as they are everywhere else. The lane
+// functions live in kerno::vector_lanes, the one place (with
+// kerno::certificate and the two entry points below) where a test of the
+// built program admits AVX instructions.
 #include "exact/vector_cycle.h"
 
 #include <immintrin.h>
@@ -15,6 +21,8 @@
 #include <type_traits>
 
 #include "engine/backprop.h"
+#include "engine/rounding_steps.h"
+#include "exact/certified_setup.h"
 #include "exact/exact_steps.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
@@ -23,9 +31,12 @@
 
 namespace kerno {
 
+namespace vector_lanes {
 namespace {
 
 using namespace certificate;
+using certified::power_of_two_or_zero;
+using certified::shape;
 
 constexpr int lanes = 4;
 constexpr int most_vectors = 7; // a layer has at most 28 nodes
@@ -67,41 +78,25 @@ template <int NV = 1, typename Body> void with_vectors(int count, Body body) {
     body(std::integral_constant<int, NV>{});
 }
 
-struct shape {
-    int first_input, inputs, first_hidden, hidden, first_output, outputs, examples;
-};
-
-shape current_shape() {
-    // nodes_in is an inline function of network_state.h: not called here.
-    auto count = [](int first, int last) { return last >= first ? last - first + 1 : 0; };
-    return {first_node_in_input,
-            count(first_node_in_input, last_node_in_input),
-            first_node_in_hidden,
-            count(first_node_in_hidden, last_node_in_hidden),
-            first_node_in_output,
-            count(first_node_in_output, last_node_in_output),
-            num_of_train_egs > 0 ? num_of_train_egs : 0};
-}
-
 // Four floats of a row from `first`, widened to double; lanes at or past
 // `count` read as 0 (a masked load does not touch them).
-__m256d load_row(const float *row, int first, int count) {
+KERNO_VECTOR_TARGET __m256d load_row(const float *row, int first, int count) {
     const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
     return _mm256_cvtps_pd(_mm_maskload_ps(row + first, keep));
 }
 
-double lane_max(__m256d v) {
+KERNO_VECTOR_TARGET double lane_max(__m256d v) {
     const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
     return _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
 }
 
-double lane_min(__m256d v) {
+KERNO_VECTOR_TARGET double lane_min(__m256d v) {
     const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
     return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
 }
 
 // |v| where nonzero, infinity where 0: what the smallest nonzero size takes.
-__m256d nonzero_size(__m256d v) {
+KERNO_VECTOR_TARGET __m256d nonzero_size(__m256d v) {
     const __m256d size = magnitude(v);
     const __m256d zero = _mm256_cmp_pd(size, _mm256_setzero_pd(), _CMP_EQ_OQ);
     return _mm256_blendv_pd(size, _mm256_set1_pd(HUGE_VAL), zero);
@@ -114,7 +109,7 @@ struct block_extent {
     bool all_finite = true;
 };
 
-void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row,
+KERNO_VECTOR_TARGET void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row,
                    int row_count, int first_column, int column_count) {
     __m256d largest = _mm256_setzero_pd();
     __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
@@ -144,12 +139,6 @@ void include_block(block_extent &extent, const float (*rows)[node_slots], int fi
 // is rounded to even by the split, as by the engine. Range: the cycle's
 // bound keeps every |sum| below 2^125; values below 2^-126 are flagged.
 
-bool power_of_two_or_zero(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7FFFFFFFu) == 0 || ((bits & 0x007FFFFFu) == 0 && (bits & 0x7F800000u) != 0);
-}
-
 struct alignas(32) layer_work {
     double weights[node_slots][padded]; // [lower index][upper lane], 0 past the last node
     float net_inputs[example_rows][padded];
@@ -159,7 +148,7 @@ layer_work layer;
 // One example's net inputs again, each step certified on its own; a refused
 // step is taken by the engine's arithmetic for each real lane of its vector.
 template <int NV>
-void net_inputs_step_by_step(const float *below_row, int first_below, int count_below,
+KERNO_VECTOR_TARGET void net_inputs_step_by_step(const float *below_row, int first_below, int count_below,
                              int first_node, int count, float *net, fallback_tally &tally) {
     const midpoint_window exact_midpoint(0);
     for (int v = 0; v < NV; ++v) {
@@ -181,7 +170,7 @@ void net_inputs_step_by_step(const float *below_row, int first_below, int count_
             for (int l = 0; l < smaller(lanes, count - lanes * v); ++l) {
                 const float weight = w[first_below + j][first_node + lanes * v + l];
                 lane_sums[l] = static_cast<double>(
-                    exact_steps::add_net_input_term(static_cast<float>(lane_sums[l]), weight, a));
+                    steps::add_net_input_term(static_cast<float>(lane_sums[l]), weight, a));
                 ++tally.net_input_steps;
             }
             sum = _mm256_load_pd(lane_sums);
@@ -192,7 +181,7 @@ void net_inputs_step_by_step(const float *below_row, int first_below, int count_
 
 // Net inputs of NE examples from `first`, lanes = upper nodes, into layer.net_inputs.
 template <int NV, int NE>
-void example_net_inputs(const float (*below)[node_slots], int first_below, int count_below,
+KERNO_VECTOR_TARGET void example_net_inputs(const float (*below)[node_slots], int first_below, int count_below,
                         int first_node, int count, int first, fallback_tally &tally) {
     const midpoint_window exact_midpoint(0);
     __m256d sums[NE][NV];
@@ -237,7 +226,7 @@ void example_net_inputs(const float (*below)[node_slots], int first_below, int c
 // Activations of one layer's nodes for every example: net inputs in lanes,
 // then the certified sigmoid, then the refused lanes by the exact one.
 template <int NV>
-void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
+KERNO_VECTOR_TARGET void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
                        int first_node, int count, int examples, float (*activations)[node_slots],
                        fallback_tally &tally) {
     for (int j = 0; j < count_below; ++j) {
@@ -269,7 +258,7 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
                 if ((certified >> l & 1) == 0) {
                     ++tally.sigmoids;
                     out[lane_offset(v) + l] =
-                        exact_steps::sigmoid(layer.net_inputs[e][lane_offset(v) + l]);
+                        steps::sigmoid(layer.net_inputs[e][lane_offset(v) + l]);
                 }
             }
         }
@@ -277,7 +266,7 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
     }
 }
 
-void forward_pass(const shape &s, fallback_tally &tally) {
+KERNO_VECTOR_TARGET void forward_pass(const shape &s, fallback_tally &tally) {
     with_vectors(vectors_for(s.hidden), [&](auto nv) {
         layer_activations<nv.value>(i, s.first_input, s.inputs, s.first_hidden, s.hidden,
                                     s.examples, h, tally);
@@ -314,7 +303,7 @@ gradient_work work;
 
 // Fills work; returns false when some partial sum could reach 2^120 (then
 // float(y) might overflow where y does not), leaving the update to the engine.
-bool gradient_factors(const shape &s) {
+KERNO_VECTOR_TARGET bool gradient_factors(const shape &s) {
     const int hidden_vectors = vectors_for(s.hidden);
     const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(cancellation_scale);
     __m256d smallest_weight = _mm256_set1_pd(HUGE_VAL);
@@ -409,7 +398,7 @@ struct step_operands {
 // (lane, step, float sum) gives the engine's next sum for a refused step, on
 // each lane of real_lanes (a mask; the others are padding).
 template <typename Operands, typename Exact>
-__m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands operands,
+KERNO_VECTOR_TARGET __m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands operands,
                          Exact exact, fallback_tally &tally) {
     const midpoint_window window(sum_window_ulps);
     for (int step = 0; step < step_count; ++step) {
@@ -436,7 +425,7 @@ __m256d row_step_by_step(__m256d sum, int step_count, int real_lanes, Operands o
 }
 
 template <bool on_bits>
-void step(__m256d &sum, const step_operands &op, step_test &test, const midpoint_window &window) {
+KERNO_VECTOR_TARGET void step(__m256d &sum, const step_operands &op, step_test &test, const midpoint_window &window) {
     if constexpr (on_bits) {
         certified_step_on_bits(sum, op.p, op.p_size, op.x, op.x_scaled, test, sum_window_ulps);
     } else {
@@ -460,14 +449,14 @@ input_lane_work by_inputs;
 template <int NV, bool shared_tail> constexpr int own_vectors = shared_tail ? NV - 1 : NV;
 
 // The tail's inputs of example j: its first two, twice.
-step_operands tail_inputs(int j, int first_tail_input) {
+KERNO_VECTOR_TARGET step_operands tail_inputs(int j, int first_tail_input) {
     const __m256d x = _mm256_load_pd(&work.inputs[j][first_tail_input]);
     const __m256d xs = _mm256_load_pd(&work.inputs_scaled[j][first_tail_input]);
     return {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_permute4x64_pd(x, 0x44),
             _mm256_permute4x64_pd(xs, 0x44)};
 }
 
-step_operands tail_prefix(step_operands inputs, int j, int k) {
+KERNO_VECTOR_TARGET step_operands tail_prefix(step_operands inputs, int j, int k) {
     const __m256d p0 = _mm256_set1_pd(by_inputs.prefix[0][j][k]);
     const __m256d p1 = _mm256_set1_pd(by_inputs.prefix[1][j][k]);
     inputs.p = _mm256_blend_pd(p0, p1, 0xC);
@@ -476,7 +465,7 @@ step_operands tail_prefix(step_operands inputs, int j, int k) {
 }
 
 template <int NV, int NN, bool shared_tail, bool on_bits>
-void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &test,
+KERNO_VECTOR_TARGET void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &test,
                     const midpoint_window &window) {
     constexpr int own = own_vectors<NV, shared_tail>;
     const step_operands tail = shared_tail ? tail_inputs(j, lanes * own) : step_operands{};
@@ -498,7 +487,7 @@ void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &t
 }
 
 template <int NV, int NN, bool shared_tail>
-void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
+KERNO_VECTOR_TARGET void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
     constexpr int own = own_vectors<NV, shared_tail>;
     // (error term * w) * h (1 - h), as by hidden nodes, four output nodes at a time.
     for (int q = 0; q < NN; ++q) {
@@ -544,7 +533,7 @@ void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
                 const double *xs = work.inputs_scaled[j] + lane_offset(v);
                 sums[q][v] = row_step_by_step(
                     start[q][v], s.outputs, first_lanes(s.inputs - lanes * v),
-                    [&](int k) {
+                    [&](int k) KERNO_VECTOR_TARGET {
                         const double p = by_inputs.prefix[q][j][k];
                         return step_operands{_mm256_set1_pd(p), _mm256_set1_pd(std::fabs(p)),
                                              _mm256_load_pd(x), _mm256_load_pd(xs)};
@@ -561,7 +550,7 @@ void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
             const step_operands tail = tail_inputs(j, first_tail_input);
             sums[0][own] = row_step_by_step(
                 start[0][own], s.outputs, tail_lanes,
-                [&](int k) { return tail_prefix(tail, j, k); },
+                [&](int k) KERNO_VECTOR_TARGET { return tail_prefix(tail, j, k); },
                 [&](int l, int k, float sum) {
                     return exact_steps::add_input_to_hidden_term(
                         sum, j, s.first_output + k, s.first_hidden + first_node + l / 2,
@@ -592,7 +581,7 @@ void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
     }
 }
 
-template <int NV> void input_to_hidden_by_inputs(const shape &s, fallback_tally &tally) {
+template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_inputs(const shape &s, fallback_tally &tally) {
     int n = 0;
     if constexpr (NV >= 2) {
         if (s.inputs - lanes * (NV - 1) <= 2) {
@@ -625,7 +614,7 @@ struct alignas(32) hidden_lane_work {
 hidden_lane_work by_hidden;
 
 template <int NV, int G, bool on_bits>
-void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &tally) {
+KERNO_VECTOR_TARGET void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &tally) {
     const midpoint_window window(sum_window_ulps);
     __m256d sums[G][NV], x[G], x_scaled[G];
     for (int g = 0; g < G; ++g) {
@@ -654,7 +643,7 @@ void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &
                 sums[g][v] = row_step_by_step(
                     _mm256_load_pd(&row[lane_offset(v)]), s.outputs,
                     first_lanes(s.hidden - lanes * v),
-                    [&](int k) {
+                    [&](int k) KERNO_VECTOR_TARGET {
                         return step_operands{
                             _mm256_load_pd(&by_hidden.prefix[k][lane_offset(v)]),
                             _mm256_load_pd(&by_hidden.prefix_size[k][lane_offset(v)]), x[g],
@@ -673,7 +662,7 @@ void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &
 }
 
 template <int NV, bool on_bits>
-void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
+KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
                          fallback_tally &tally) {
     // Enough independent sums to hide the latency of each step.
     constexpr int inputs_together = NV <= 2 ? 3 : 2;
@@ -695,7 +684,7 @@ bool holds_negative_zero(const double *sums, int count) {
     return false;
 }
 
-template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
+template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
     for (int m = 0; m < s.inputs; ++m) {
         for (int n = 0; n < lanes * NV; ++n) {
             by_hidden.sums[m][n] = 0.0;
@@ -742,7 +731,7 @@ template <int NV> void input_to_hidden_by_hidden_nodes(const shape &s, fallback_
 // factor of the output node as a broadcast and h as a load. A row is a block
 // of four examples.
 
-template <int NV, int NN> void output_nodes(const shape &s, int first_node, fallback_tally &tally) {
+template <int NV, int NN> KERNO_VECTOR_TARGET void output_nodes(const shape &s, int first_node, fallback_tally &tally) {
     constexpr int block = 4;
     const midpoint_window window(sum_window_ulps);
     __m256d sums[NN][NV];
@@ -751,7 +740,7 @@ template <int NV, int NN> void output_nodes(const shape &s, int first_node, fall
             sums[q][v] = _mm256_setzero_pd();
         }
     }
-    auto operands = [&](int q, int v, int j) {
+    auto operands = [&](int q, int v, int j) KERNO_VECTOR_TARGET {
         const double c = work.output_factor[j][first_node + q];
         return step_operands{_mm256_set1_pd(c), _mm256_set1_pd(std::fabs(c)),
                              _mm256_load_pd(&work.hidden[j][lane_offset(v)]),
@@ -776,7 +765,7 @@ template <int NV, int NN> void output_nodes(const shape &s, int first_node, fall
             for (int v = 0; v < NV; ++v) {
                 sums[q][v] = row_step_by_step(
                     start[q][v], end - first, first_lanes(s.hidden - lanes * v),
-                    [&](int step_index) { return operands(q, v, first + step_index); },
+                    [&](int step_index) KERNO_VECTOR_TARGET { return operands(q, v, first + step_index); },
                     [&](int l, int step_index, float sum) {
                         return exact_steps::add_hidden_to_output_term(
                             sum, first + step_index, s.first_output + first_node + q,
@@ -798,7 +787,7 @@ template <int NV, int NN> void output_nodes(const shape &s, int first_node, fall
     }
 }
 
-template <int NV> void hidden_to_output(const shape &s, fallback_tally &tally) {
+template <int NV> KERNO_VECTOR_TARGET void hidden_to_output(const shape &s, fallback_tally &tally) {
     int n = 0;
     for (; n + 1 < s.outputs; n += 2) {
         output_nodes<NV, 2>(s, n, tally);
@@ -808,7 +797,7 @@ template <int NV> void hidden_to_output(const shape &s, fallback_tally &tally) {
     }
 }
 
-void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
+KERNO_VECTOR_TARGET void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
     const int zeros = work.zero_inputs;
     const bool by_hidden_nodes =
         lanes_wanted == gradient_lanes::hidden_nodes ||
@@ -825,30 +814,16 @@ void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &
 
 // ================================================================ the cycle
 
-// Whether the vector pass may run at all: every layer and example present,
-// finite patterns and weights, and net inputs whose partial sums stay below
-// 2^125 (each is at most the number of lower nodes times the largest |w a|,
-// with activations at most 1).
-bool cycle_in_range(const shape &s) {
-    if (s.examples == 0 || s.inputs == 0 || s.hidden == 0 || s.outputs == 0) {
-        return false;
-    }
-    block_extent patterns, weights;
-    include_block(patterns, i, 1, s.examples, s.first_input, s.inputs);
-    include_block(patterns, t, 1, s.examples, s.first_output, s.outputs);
-    include_block(weights, w, s.first_input, s.inputs, s.first_hidden, s.hidden);
-    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
-    const double bound = weights.largest * larger(patterns.largest, 1.0) * (s.inputs + s.hidden);
-    return patterns.all_finite && weights.all_finite && bound < 0x1p125;
-}
-
 } // namespace
+} // namespace vector_lanes
 
-float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
+using namespace vector_lanes;
+
+KERNO_VECTOR_TARGET float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
     fallback_tally ignored;
     fallback_tally &counts = tally != nullptr ? *tally : ignored;
-    const shape s = current_shape();
-    if (!cycle_in_range(s)) {
+    const shape s = certified::current_shape();
+    if (!certified::cycle_in_range(s)) {
         ++counts.engine_cycles;
         return engine_learning_cycle();
     }
@@ -857,7 +832,7 @@ float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) 
     // not touch o: the engine's own sum, after it.
     if (gradient_factors(s)) {
         gradient_sums(s, lanes_wanted, counts);
-        exact_steps::apply_gradient_sums(work.sums);
+        update_weights(work.sums);
     } else {
         ++counts.engine_cycles;
         alterweight();
@@ -865,7 +840,7 @@ float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) 
     return calc_error();
 }
 
-long vector_sigmoids(const float *net_inputs, float *activations, long count) {
+KERNO_VECTOR_TARGET long vector_sigmoids(const float *net_inputs, float *activations, long count) {
     long refused = 0;
     long n = 0;
     for (; n + lanes <= count; n += lanes) {
@@ -874,13 +849,13 @@ long vector_sigmoids(const float *net_inputs, float *activations, long count) {
                       sigmoid_lanes(_mm256_cvtps_pd(_mm_loadu_ps(net_inputs + n)), &certified));
         for (int l = 0; l < lanes; ++l) {
             if ((certified >> l & 1) == 0) {
-                activations[n + l] = exact_steps::sigmoid(net_inputs[n + l]);
+                activations[n + l] = steps::sigmoid(net_inputs[n + l]);
                 ++refused;
             }
         }
     }
     for (; n < count; ++n) {
-        activations[n] = exact_steps::sigmoid(net_inputs[n]);
+        activations[n] = steps::sigmoid(net_inputs[n]);
         ++refused;
     }
     return refused;

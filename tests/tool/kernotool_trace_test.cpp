@@ -1,7 +1,8 @@
 // kernotool trace against the engine: every number the trace prints is read
 // back and compared, bit for bit, with the state the engine's own cycle
 // stores when it runs the same cycle in this process (activations, weights
-// before and after, previous and new changes, gradients by grad1 and grad2,
+// before and after, previous and new changes, gradients by the literal
+// reference's grad1 and grad2 (an oracle of its own),
 // the error sum); the filters keep only what they name; wrong requests are
 // refused.
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@
 #include "engine/backprop.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 #include "engine/training_loop.h"
 #include "fake_platform.h"
+#include "literal_learning.h"
 #include "run_helpers.h"
 #include "tool_io.h"
 #include "tool_test_helpers.h"
@@ -61,12 +64,12 @@ engine_cycle run_engine(const std::string &net, int cycle, float rate, float mom
     std::memcpy(state.o, o, sizeof o);
     for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
         for (int n = first_node_in_hidden; n <= last_node_in_hidden; ++n) {
-            state.gradient[m][n] = grad2(m, n);
+            state.gradient[m][n] = reference::grad2(m, n);
         }
     }
     for (int m = first_node_in_hidden; m <= last_node_in_hidden; ++m) {
         for (int n = first_node_in_output; n <= last_node_in_output; ++n) {
-            state.gradient[m][n] = grad1(m, n);
+            state.gradient[m][n] = reference::grad1(m, n);
         }
     }
     alterweight();
@@ -172,7 +175,7 @@ tally check_trace(const std::string &text, const engine_cycle &engine) {
                          found[1] == "h" ? engine.h[example][node] : engine.o[example][node],
                          "activation");
             EXPECT_TRUE(net_read) << line;
-            EXPECT_EQ(bits(sigmoid(net)),
+            EXPECT_EQ(bits(steps::sigmoid(net)),
                       bits(found[1] == "h" ? engine.h[example][node] : engine.o[example][node]))
                 << "the net input printed gives the stored activation: " << line;
             net_read = false;

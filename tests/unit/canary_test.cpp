@@ -12,6 +12,7 @@
 #include "fake_platform.h"
 #include "engine/forward_pass.h"
 #include "heaviest_network.h"
+#include "learning_parameters.h"
 #include "engine/network_state.h"
 #include "platform/platform.h"
 #include "run_helpers.h"
@@ -26,7 +27,8 @@ using test_helpers::bits;
 // Input nodes 0..1, hidden node 2, one example with both inputs given.
 float hidden_activation(float w0, float in0, float w1, float in1) {
     test_helpers::two_inputs_one_hidden(w0, w1, in0, in1);
-    return output_h(2, 1);
+    forward_pass_all_examples();
+    return h[1][2];
 }
 
 // The running sum is -16(1 + 2^-23) after the first term; the second term is
@@ -84,11 +86,19 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
         inputs kind;
         int cycles;
         std::uint64_t expected;
+        float rate = program_learn_rate;
+        float momentum = program_momentum;
     } cases[] = {
         {"real inputs", inputs::real, 300, 0xde1b792810ef86fau},
         {"binary inputs", inputs::binary, 300, 0x21277f4fba34bcd8u},
         // Every weight it reaches becomes the one stored NaN.
         {"one NaN input", inputs::one_nan, 20, 0xab62db49a3ffd498u},
+        // The edges of the admitted rates and momenta, and a rate and a
+        // momentum that no short binary fraction holds.
+        {"real inputs, rate 16, momentum 0", inputs::real, 300, 0x514bc1f2c168338eu, 16.0f, 0.0f},
+        {"binary inputs, rate 0.1, largest momentum", inputs::binary, 300, 0x172ec68aeee23356u, 0.1f,
+         test_helpers::largest_momentum},
+        {"real inputs, rate 3.7, momentum 0.35", inputs::real, 300, 0xf8380a16a2eb0db9u, 3.7f, 0.35f},
     };
     // The cycle this build dispatches to, and the scalar certified cycle,
     // which is the dispatched one where there is no vector cycle.
@@ -101,6 +111,8 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(path.name) + ": " + c.name);
             set_up_heaviest_network(c.kind);
+            learn_rate = c.rate;
+            momentum = c.momentum;
             float last_error = 0.0f;
             for (int cycle = 0; cycle < c.cycles; ++cycle) {
                 last_error = path.cycle();

@@ -1,13 +1,16 @@
 // The engine's learning cycle, the vector cycle in both lane layouts and the
 // scalar certified cycle against the literal reference, to the bit: after
 // every cycle w, old_weight_diff, h, o and the error must be identical, on a
-// table of shapes and patterns chosen to reach every path, then on seeded
-// random networks.
+// table of shapes, patterns, rates and momenta chosen to reach every path,
+// then on seeded random networks with rates and momenta drawn over the
+// admitted range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -16,6 +19,10 @@
 #include <type_traits>
 
 #include "fake_platform.h"
+#include "bits.h"
+#include "heaviest_network.h"
+#include "learning_parameters.h"
+#include "state_snapshot.h"
 #include "engine/generator.h"
 #include "literal_learning.h"
 #include "engine/network_state.h"
@@ -24,34 +31,14 @@
 #include "engine/training_loop.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
+#include "text/weights_file.h"
 
 namespace kerno {
 namespace {
 
-struct snapshot {
-    float w[node_slots][node_slots];
-    float old_weight_diff[node_slots][node_slots];
-    float h[example_rows][node_slots];
-    float o[example_rows][node_slots];
-    float error;
-};
-
-snapshot take_snapshot(float cycle_error) {
-    snapshot s{};
-    std::memcpy(s.w, w, sizeof w);
-    std::memcpy(s.old_weight_diff, old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(s.h, h, sizeof h);
-    std::memcpy(s.o, o, sizeof o);
-    s.error = cycle_error;
-    return s;
-}
-
-void restore(const snapshot &s) {
-    std::memcpy(w, s.w, sizeof w);
-    std::memcpy(old_weight_diff, s.old_weight_diff, sizeof old_weight_diff);
-    std::memcpy(h, s.h, sizeof h);
-    std::memcpy(o, s.o, sizeof o);
-}
+using snapshot = test_helpers::state_snapshot;
+using test_helpers::restore;
+using test_helpers::take_snapshot;
 
 // Compares bit patterns and names the first cell that differs.
 std::string first_difference(const snapshot &engine, const snapshot &literal) {
@@ -103,6 +90,8 @@ struct network {
     int examples;
     patterns kind;
     int cycles;
+    float rate = program_learn_rate;
+    float momentum = program_momentum;
 };
 
 // Values from the generator, of the kinds above. Subnormal inputs give terms
@@ -140,6 +129,8 @@ void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f)
     first_node_in_output = net.output[0];
     last_node_in_output = net.output[1];
     num_of_train_egs = net.examples;
+    learn_rate = net.rate;
+    momentum = net.momentum;
     for (int e = 1; e <= net.examples; ++e) {
         for (int n = net.input[0]; n <= net.input[1]; ++n) {
             i[e][n] = draw(net.kind);
@@ -220,6 +211,15 @@ TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
         {"empty output range", {0, 3}, {4, 8}, {10, 9}, 6, patterns::real, 20},
         {"empty input range", {4, 3}, {4, 8}, {9, 10}, 6, patterns::real, 50},
         {"no examples", {0, 3}, {4, 8}, {9, 10}, 0, patterns::real, 20},
+        // The edges of the admitted rates and momenta: changes 32 times the
+        // program's, none kept, kept almost whole, and changes that stay tiny.
+        {"rate 16, momentum 0", {0, 9}, {10, 19}, {20, 29}, 29, patterns::real, 100, 16.0f, 0.0f},
+        {"rate 16, largest momentum", {0, 9}, {10, 19}, {20, 29}, 29, patterns::binary, 100,
+         16.0f, test_helpers::largest_momentum},
+        {"smallest rate, largest momentum", {0, 4}, {5, 9}, {10, 12}, 9, patterns::real, 50,
+         0x1p-149f, test_helpers::largest_momentum},
+        {"rate 2^-20, momentum 0, tiny inputs", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal,
+         50, 0x1p-20f, 0.0f},
     };
     const cycle_path &path = paths[GetParam()];
     if (path.needs_vector_cpu && !vector_cycle_supported()) {
@@ -250,8 +250,10 @@ INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
                          testing::Range(0, static_cast<int>(std::size(paths))), path_name);
 
 // Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
-// four, up to 28; 1 to 29 examples), pattern kinds and weight scales up to
-// saturation, each from its own seed, which a failure names: network n has
+// four, up to 28; 1 to 29 examples), pattern kinds, weight scales up to
+// saturation and, for all but one network in four (which keeps the program's
+// values), rates and momenta over the admitted range, each from its own seed,
+// which a failure names: network n has
 // seed 1000 + n. 160 networks in shards of 20 seeds, which ctest runs side by
 // side; the quick tier runs the first two shards ("Sample"), the full tier
 // all eight ("Rest" carries the CTest label "exhaustive"). The certified
@@ -307,15 +309,27 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             const int kind_index = below(7);
             const patterns kind = kinds[kind_index];
             const float scale = weight_scales[below(4)];
+            const int examples = 1 + below(29);
+            const auto rate_bits = static_cast<std::uint32_t>(shape_generator());
+            const auto momentum_bits = static_cast<std::uint32_t>(shape_generator());
+            const bool program_values = index % 4 == 0;
             const network net{"random network, seed " + std::to_string(seed),
                               {ranges[0][0], ranges[0][1]},
                               {ranges[1][0], ranges[1][1]},
                               {ranges[2][0], ranges[2][1]},
-                              1 + below(29),
+                              examples,
                               kind,
-                              60};
+                              60,
+                              program_values ? program_learn_rate
+                                             : test_helpers::drawn_rate(rate_bits),
+                              program_values ? program_momentum
+                                             : test_helpers::drawn_momentum(momentum_bits)};
+            ASSERT_TRUE(learning_parameters_admitted(net.rate, net.momentum));
+            char parameters[80];
+            std::snprintf(parameters, sizeof parameters, ", rate %a, momentum %a",
+                          static_cast<double>(net.rate), static_cast<double>(net.momentum));
             SCOPED_TRACE(std::string(path.name) + ": " + net.name + ", " + kind_names[kind_index] +
-                         " patterns, weight scale " + std::to_string(scale));
+                         " patterns, weight scale " + std::to_string(scale) + parameters);
             set_up(net, seed, scale);
             ASSERT_EQ(run_against_reference(path, net, tally), "");
         }
@@ -336,6 +350,34 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, RandomNetworks, testing::Range(0, 2), seed_range_name);
 INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Range(2, 8), seed_range_name);
+
+// The vector cycle's update is taken by the engine's steps, which store any
+// NaN as the one quiet NaN. With finite weights and patterns (which the
+// vector cycle requires) only an infinite previous change kept with momentum
+// 0 makes one there: infinity times 0. Both lane layouts must store it, and
+// save it, as the engine does.
+TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
+    if (!vector_cycle_supported()) {
+        GTEST_SKIP() << "no vector cycle on this CPU";
+    }
+    for (const gradient_lanes lanes : {gradient_lanes::inputs, gradient_lanes::hidden_nodes}) {
+        SCOPED_TRACE(lanes == gradient_lanes::inputs ? "lanes = inputs" : "lanes = hidden nodes");
+        test_helpers::set_up_heaviest_network(test_helpers::heaviest_inputs::real);
+        momentum = 0.0f;
+        old_weight_diff[0][10] = HUGE_VALF;
+        const snapshot before = take_snapshot(0.0f);
+        const snapshot engine = take_snapshot(engine_learning_cycle());
+        restore(before);
+        fallback_tally tally;
+        const snapshot vector = take_snapshot(vector_learning_cycle(&tally, lanes));
+        ASSERT_EQ(tally.engine_cycles, 0) << "the vector cycle must take this cycle itself";
+        EXPECT_EQ(test_helpers::bits(w[0][10]), 0x7FC00000u);
+        EXPECT_EQ(first_difference(vector, engine), "");
+        // w[0][10] is the first weight of the file.
+        ASSERT_EQ(save_weights("nan.wts"), save_result::saved);
+        EXPECT_EQ(fake::file("nan.wts").substr(0, 4), "nan ");
+    }
+}
 
 bool software_format() {
     return !std::is_same_v<extended, long double>;

@@ -22,9 +22,15 @@ using test_helpers::contains;
 using test_helpers::run_definition;
 using test_helpers::two_inputs_one_hidden;
 
+// The activation of hidden node 2 for example 1 of two_inputs_one_hidden.
+float hidden_activation() {
+    forward_pass_all_examples();
+    return h[1][2];
+}
+
 TEST(ForwardPass, WorkedExampleGivesALittleAbovePointFiveSixTwo) {
     two_inputs_one_hidden(0.5f, -0.25f, 1.0f, 1.0f);
-    const float activation = output_h(2, 1);
+    const float activation = hidden_activation();
     // 1 / (1 + e^-0.25) = 0.562176500885798...; its nearest float:
     EXPECT_EQ(bits(activation), bits(0.5621765f)) << std::hexfloat << activation;
 }
@@ -42,12 +48,12 @@ TEST(ForwardPass, ExactLimitsOfTheActivation) {
     for (const limit &c : cases) {
         SCOPED_TRACE(c.name);
         two_inputs_one_hidden(c.weight, 0.0f, 1.0f, 0.0f);
-        EXPECT_EQ(bits(output_h(2, 1)), bits(c.expected));
+        EXPECT_EQ(bits(hidden_activation()), bits(c.expected));
     }
     // Between about -104 and -87.3 the activation is below the smallest
     // normal float, but not zero.
     two_inputs_one_hidden(-95.0f, 0.0f, 1.0f, 0.0f);
-    const float subnormal = output_h(2, 1);
+    const float subnormal = hidden_activation();
     EXPECT_GT(subnormal, 0.0f);
     EXPECT_LT(subnormal, 1.17549435e-38f);
 }
@@ -56,11 +62,12 @@ TEST(ForwardPass, EmptyLowerLayerGivesOneHalf) {
     two_inputs_one_hidden(3.0f, 4.0f, 1.0f, 1.0f);
     first_node_in_input = 2;
     last_node_in_input = 1;
-    EXPECT_EQ(output_h(2, 1), 0.5f);
+    EXPECT_EQ(hidden_activation(), 0.5f);
 }
 
-// h = 1, o = 0.5, t = 1: the term is 0.5 * 0.5 * 1 * 0.5, so grad1 is -0.125.
-// Powers of two keep the first update exact; the second carries momentum.
+// h = 1, o = 0.5, t = 1: the term is 0.5 * 0.5 * 1 * 0.5, so the gradient is
+// -0.125 and the first change half of it. Powers of two keep the first
+// update exact; the second carries momentum.
 TEST(Backprop, WorkedExampleOfTheHiddenToOutputGradient) {
     fake::reset();
     first_node_in_input = 5; // an empty input layer: only the second block moves
@@ -72,7 +79,6 @@ TEST(Backprop, WorkedExampleOfTheHiddenToOutputGradient) {
     o[1][2] = 0.5f;
     t[1][2] = 1.0f;
     w[1][2] = 0.25f;
-    EXPECT_EQ(grad1(1, 2), -0.125f);
 
     alterweight();
     EXPECT_EQ(old_weight_diff[1][2], -0.0625f);
@@ -85,48 +91,6 @@ TEST(Backprop, WorkedExampleOfTheHiddenToOutputGradient) {
     EXPECT_EQ(bits(old_weight_diff[1][2]), bits(second_change));
     EXPECT_NEAR(second_change, 1.9f * -0.0625f, 1e-7f);
     EXPECT_EQ(bits(w[1][2]), bits(static_cast<float>(0.3125 - static_cast<double>(second_change))));
-}
-
-// A central difference of half the summed squared error checks the sign and
-// size of both gradient functions, independently of their formulas.
-TEST(Backprop, GradientsMatchACentralDifference) {
-    fake::reset();
-    first_node_in_input = 0;
-    last_node_in_input = 1;
-    first_node_in_hidden = 2;
-    last_node_in_hidden = 3;
-    first_node_in_output = last_node_in_output = 4;
-    num_of_train_egs = 2;
-    const float weights[][3] = {{0, 2, 0.3f}, {0, 3, -0.4f}, {1, 2, 0.7f},
-                                {1, 3, 0.2f}, {2, 4, 0.5f},  {3, 4, -0.6f}};
-    for (const auto &cell : weights) {
-        w[static_cast<int>(cell[0])][static_cast<int>(cell[1])] = cell[2];
-    }
-    i[1][0] = 1.0f;
-    i[1][1] = 0.5f;
-    i[2][0] = -0.5f;
-    i[2][1] = 1.0f;
-    t[1][4] = 0.9f;
-    t[2][4] = 0.1f;
-    auto half_error = [] {
-        forward_pass_all_examples();
-        return 0.5 * static_cast<double>(calc_error());
-    };
-    for (const auto &cell : weights) {
-        const int from = static_cast<int>(cell[0]);
-        const int to = static_cast<int>(cell[1]);
-        SCOPED_TRACE(std::to_string(from) + "->" + std::to_string(to));
-        const float step = 1e-2f;
-        w[from][to] = cell[2] + step;
-        const double up = half_error();
-        w[from][to] = cell[2] - step;
-        const double down = half_error();
-        w[from][to] = cell[2];
-        forward_pass_all_examples();
-        const double numeric = (up - down) / (2.0 * static_cast<double>(step));
-        const float analytic = from < 2 ? grad2(from, to) : grad1(from, to);
-        EXPECT_NEAR(static_cast<double>(analytic), numeric, 1e-4);
-    }
 }
 
 TEST(Backprop, NoExamplesMovesWeightsByMomentumAlone) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bits.h"
 #include "fake_platform.h"
 #include "engine/network_state.h"
 
@@ -42,10 +43,6 @@ inline int run_definition(const std::string &definition, const std::string &answ
     fake::set_clock(clock);
     fake::set_console_input("net\n" + answers);
     return fake::run_program(arguments);
-}
-
-inline std::uint32_t bits(float value) {
-    return std::bit_cast<std::uint32_t>(value);
 }
 
 inline bool contains(const std::string &text, const std::string &part) {

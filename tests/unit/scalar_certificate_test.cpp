@@ -10,15 +10,17 @@
 #include <random>
 #include <utility>
 
-#include "double_bits.h"
+#include "bits.h"
 #include "engine/network_state.h"
 #include "exact/scalar_cycle.h"
+#include "exact/certified_setup.h"
 #include "exact/scalar_certificate.h"
 
 namespace kerno {
 namespace {
 
 using namespace scalar_certificate;
+using certified::power_of_two_or_zero;
 
 using test_helpers::bits_of;
 using test_helpers::midpoint_above;
@@ -71,13 +73,10 @@ TEST(ScalarCertificate, GradientStepsRoundLikeTheExtendedSum) {
     };
     long passed = 0, wrong_without_window = 0, wrong_without_cancellation = 0;
     for (int trial = 0; trial < 200000; ++trial) {
-        const auto f =
-            static_cast<float>(std::ldexp(uniform(1.0, 2.0), static_cast<int>(uniform(-30, 30))));
-        const auto offset = static_cast<std::int64_t>(uniform(-32768.0, 32768.0));
-        const double y0 = moved(midpoint_above(f), offset);
-        const auto sum = static_cast<float>(-y0 * uniform(-1.0, 1.0) *
-                                            std::ldexp(1.0, static_cast<int>(uniform(0, 24))));
-        const auto x = static_cast<float>(uniform(1.0, 2.0));
+        const test_helpers::near_midpoint_step drawn = test_helpers::draw_near_midpoint_step(generator);
+        const double y0 = drawn.y0;
+        const float sum = drawn.sum;
+        const float x = drawn.x;
         const double p = (y0 - static_cast<double>(sum)) / static_cast<double>(x);
         const extended engine_p =
             static_cast<extended>(p) * static_cast<extended>(1.0 + uniform(-0x1.6ap-51, 0x1.6ap-51));

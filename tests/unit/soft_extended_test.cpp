@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 
+#include "bits.h"
 #include "exact/soft_extended.h"
 
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
@@ -47,12 +48,6 @@ encoding encoding_of(soft_extended x) {
     return ::testing::AssertionFailure()
            << std::hex << "expected " << expected.sign_exponent << ':' << expected.significand
            << ", got " << actual.sign_exponent << ':' << actual.significand;
-}
-
-std::uint32_t float_bits(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 // One of the four operations, in the software format or on the x87.
@@ -328,9 +323,9 @@ TEST(SoftExtended, HardCasesOfRoundingToFloat) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(float_bits(static_cast<float>(soft(c.value))), c.expected);
+        EXPECT_EQ(test_helpers::bits(static_cast<float>(soft(c.value))), c.expected);
 #ifdef KERNO_HAVE_X87
-        EXPECT_EQ(float_bits(hardware_to_float(hardware(c.value))), c.expected);
+        EXPECT_EQ(test_helpers::bits(hardware_to_float(hardware(c.value))), c.expected);
 #endif
     }
 }
@@ -475,8 +470,8 @@ TEST(SoftExtended, RandomRoundingToFloatMatchesTheX87) {
             e.sign_exponent = static_cast<std::uint16_t>((e.sign_exponent & 0x8000) |
                                                          (16383 - 160 + (n / 2) % 300));
         }
-        ASSERT_EQ(float_bits(hardware_to_float(hardware(e))),
-                  float_bits(static_cast<float>(soft(e))))
+        ASSERT_EQ(test_helpers::bits(hardware_to_float(hardware(e))),
+                  test_helpers::bits(static_cast<float>(soft(e))))
             << std::hex << e.sign_exponent << ':' << e.significand;
         const double d = static_cast<double>(source.bits() >> 11) * 0x1p-20;
         ASSERT_TRUE(same(encoding_of(static_cast<long double>(d)), encoding_of(soft_extended(d))));

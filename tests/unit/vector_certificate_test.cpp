@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "double_bits.h"
+#include "bits.h"
 #include "engine/network_state.h"
 #include "exact/vector_certificate.h"
 #include "engine/training_loop.h"
@@ -147,13 +147,10 @@ TEST(RoundingCertificate, CertifiedStepsRoundLikeTheExtendedSum) {
     long passed = 0, wrong_without_window = 0, wrong_without_cancellation = 0;
     for (int trial = 0; trial < 1000000; ++trial) {
         // A float midpoint, then y0 some units of the double away from it.
-        const auto f =
-            static_cast<float>(std::ldexp(uniform(1.0, 2.0), static_cast<int>(uniform(-30, 30))));
-        const auto offset = static_cast<std::int64_t>(uniform(-32768.0, 32768.0));
-        const double y0 = test_helpers::moved(test_helpers::midpoint_above(f), offset);
-        const auto sum = static_cast<float>(-y0 * uniform(-1.0, 1.0) *
-                                            std::ldexp(1.0, static_cast<int>(uniform(0, 24))));
-        const auto x = static_cast<float>(uniform(1.0, 2.0));
+        const test_helpers::near_midpoint_step drawn = test_helpers::draw_near_midpoint_step(generator);
+        const double y0 = drawn.y0;
+        const float sum = drawn.sum;
+        const float x = drawn.x;
         const x87 p_ref =
             (static_cast<x87>(y0) - static_cast<x87>(sum)) / static_cast<x87>(x);
         const auto p = static_cast<double>(
@@ -211,8 +208,9 @@ void expect_literal_sigmoids(std::uint64_t first, std::uint64_t end, std::uint64
         refused += vector_sigmoids(inputs, outputs, n);
         for (long k = 0; k < n; ++k) {
             const double e = std::exp(-static_cast<double>(inputs[k]));
-            const auto literal =
-                static_cast<float>(extended{1} / (extended{1} + static_cast<extended>(e)));
+            // As the engine stores it: a NaN is the one quiet NaN.
+            const float literal =
+                kerno::round_to_float(extended{1} / (extended{1} + static_cast<extended>(e)));
             if (std::memcmp(&literal, &outputs[k], sizeof literal) != 0 && ++differences <= 5) {
                 ADD_FAILURE() << "x = " << std::hexfloat << inputs[k] << ": vector " << outputs[k]
                               << ", literal " << literal;

@@ -1,6 +1,5 @@
 // The trace of one learning cycle. Every printed value is formed by the
-// engine's step functions (add_net_input_term and sigmoid, the gradient terms,
-// weight_change and moved_weight, add_error_term) in the engine's order, and
+// engine's own rounding steps (engine/rounding_steps.h) in the engine's order, and
 // before anything is printed the same cycle is run by the engine's batch
 // functions and every traced activation, change, new weight and the error sum
 // is compared with what they store, bit for bit. A stored value is printed
@@ -18,6 +17,7 @@
 #include "engine/backprop.h"
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 #include "engine/training_loop.h"
 #include "tool_io.h"
 
@@ -155,9 +155,9 @@ std::string tracer::unit(int example, int node, int first_below, int last_below,
         symbols.push_back("w[" + node_number(m) + "][" + node_number(node) + "]*" + below + "[" +
                           node_number(m) + "]");
         numbers.push_back(factor(w[m][node]) + "*" + factor(values[example][m]));
-        net = add_net_input_term(net, w[m][node], values[example][m]);
+        net = steps::add_net_input_term(net, w[m][node], values[example][m]);
     }
-    const float activation = sigmoid(net);
+    const float activation = steps::sigmoid(net);
     traced_.activation[example][node] = activation;
     const std::string label = "  net(" + node_number(node) + ") = ";
     const std::string more(label.size() - 2, ' ');
@@ -227,7 +227,7 @@ std::string tracer::error_terms() const {
             text += wrapped(
                 "    ",
                 {"(" + six_decimals(t[example][k]) + " - " + six_decimals(out) + ")", factor(out),
-                 "(1 - " + six_decimals(out) + ") ~ " + approximate(output_error_term(example, k))},
+                 "(1 - " + six_decimals(out) + ") ~ " + approximate(steps::output_error_term(t[example][k], o[example][k]))},
                 "*");
         }
         for (int n = first_node_in_hidden; n <= last_node_in_hidden; ++n) {
@@ -235,7 +235,7 @@ std::string tracer::error_terms() const {
                 continue;
             }
             for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-                const extended output_error = output_error_term(example, k);
+                const extended output_error = steps::output_error_term(t[example][k], o[example][k]);
                 const float hidden = h[example][n];
                 text += "  hidden " + node_number(n) + ", share from output " + node_number(k) +
                         ", that term*w[" + node_number(n) + "][" + node_number(k) + "]*h[" +
@@ -243,7 +243,7 @@ std::string tracer::error_terms() const {
                 text += wrapped("    ",
                                 {approximate_factor(output_error), factor(w[n][k]), factor(hidden),
                                  "(1 - " + six_decimals(hidden) + ") ~ " +
-                                     approximate(hidden_error_term(output_error, w[n][k], hidden))},
+                                     approximate(steps::input_to_hidden_prefix(output_error, w[n][k], hidden))},
                                 "*");
             }
         }
@@ -268,7 +268,12 @@ std::string tracer::weight(int from, int to) const {
         }
         for (int example = 1; example <= num_of_train_egs; ++example) {
             for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-                sum = add_input_to_hidden_term(sum, example, k, to, from);
+                sum = steps::add_input_to_hidden_term(
+                    sum,
+                    steps::input_to_hidden_prefix(
+                        steps::output_error_term(t[example][k], o[example][k]), w[to][k],
+                        h[example][to]),
+                    i[example][from]);
                 if (followed) {
                     const float out = o[example][k];
                     const float hidden = h[example][to];
@@ -290,7 +295,10 @@ std::string tracer::weight(int from, int to) const {
                      "]*(t - o), o and t of output " + node_number(to) + "\n";
         }
         for (int example = 1; example <= num_of_train_egs; ++example) {
-            sum = add_hidden_to_output_term(sum, example, to, from);
+            sum = steps::add_hidden_to_output_term(sum, steps::output_slope(o[example][to]),
+                                                  h[example][from],
+                                                  steps::output_difference(t[example][to],
+                                                                           o[example][to]));
             if (followed) {
                 const float out = o[example][to];
                 terms += wrapped(
@@ -304,8 +312,8 @@ std::string tracer::weight(int from, int to) const {
     }
     const float gradient = -sum;
     const float previous = old_weight_diff[from][to];
-    const float change = weight_change(gradient, previous);
-    const float moved = moved_weight(w[from][to], change);
+    const float change = steps::weight_change(gradient, previous, learn_rate, momentum);
+    const float moved = steps::moved_weight(w[from][to], change);
     traced_.change[from][to] = change;
     traced_.new_weight[from][to] = moved;
     std::string text = "\n" + name + " = " + stored(w[from][to]) + "\n" + terms;
@@ -356,7 +364,7 @@ std::string tracer::error_sum() const {
     float sum = 0.0f;
     for (int example = 1; example <= num_of_train_egs; ++example) {
         for (int k = first_node_in_output; k <= last_node_in_output; ++k) {
-            sum = add_error_term(sum, o[example][k], t[example][k]);
+            sum = steps::add_error_term(sum, o[example][k], t[example][k]);
             if (example_shown(example) && node_shown(k)) {
                 text += "  example " + std::to_string(example) + ", output " + node_number(k) +
                         ": (" + six_decimals(o[example][k]) + " - " + six_decimals(t[example][k]) +
