@@ -253,16 +253,16 @@ INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
 // four, up to 28; 1 to 29 examples), pattern kinds, weight scales up to
 // saturation and, for all but one network in four (which keeps the program's
 // values), rates and momenta over the admitted range, each from its own seed,
-// which a failure names: network n has
-// seed 1000 + n. 160 networks in shards of 20 seeds, which ctest runs side by
-// side; the quick tier runs the first two shards ("Sample"), the full tier
-// all eight ("Rest" carries the CTest label "exhaustive"). The certified
-// paths must also have reached every kind of exact step, so that those are
-// compared too: every shard reaches net-input and gradient steps and cycles
-// left to the engine; an exact sigmoid is rare (26 per path in the first
-// shard, at most one in any other), so only the first shard, which runs in
-// both tiers, must reach it.
+// which a failure names: network n has seed 1000 + n. 160 networks in
+// shards of 20 seeds, which ctest runs side by side; the quick tier runs two
+// shards ("Sample"), the full tier all eight ("Rest" carries the CTest label
+// "exhaustive"). The certified paths must also have reached every kind of
+// exact step, so that those are compared too: every shard reaches net-input
+// and gradient steps and cycles left to the engine; an exact sigmoid is rare
+// (hundreds per path in the shard of seeds 1120 to 1139, a few or none in
+// any other), so that shard runs in both tiers and must reach it.
 constexpr int networks_per_shard = 20;
+constexpr int shard_with_exact_sigmoids = 6;
 
 class RandomNetworks : public testing::TestWithParam<int> {};
 
@@ -338,7 +338,7 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
                         "%ld error steps, %ld update steps, %ld engine cycles\n",
                         path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
                         tally.error_steps, tally.update_steps, tally.engine_cycles);
-            if (first_network == 0) {
+            if (GetParam() == shard_with_exact_sigmoids) {
                 EXPECT_GT(tally.sigmoids, 0);
             }
             EXPECT_GT(tally.net_input_steps, 0);
@@ -348,8 +348,9 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, RandomNetworks, testing::Range(0, 2), seed_range_name);
-INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Range(2, 8), seed_range_name);
+INSTANTIATE_TEST_SUITE_P(Sample, RandomNetworks, testing::Values(0, shard_with_exact_sigmoids),
+                         seed_range_name);
+INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Values(1, 2, 3, 4, 5, 7), seed_range_name);
 
 // The vector cycle's update is taken by the engine's steps, which store any
 // NaN as the one quiet NaN. With finite weights and patterns (which the
