@@ -13,7 +13,8 @@
 #   make run       the same without beginner mode (the tutorial's second run)
 #   make sanitize  build with AddressSanitizer and UBSan and run the tests
 #   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
-#   make bench     build and run the learning-cycle benchmark, x87 and software format
+#   make bench     build and run the learning-cycle benchmark (every path side by
+#                  side, float anchors included), x87 and software format
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
 #   make install   install the programs, man pages, manual and examples under
 #                  PREFIX (/usr/local by default); DESTDIR is honoured
@@ -153,8 +154,9 @@ test-web: web
 
 # The learning cycle with the x87 format, then with the software format, each
 # in a Release build of its own, so that the main build's cache stays as it is.
-BENCH_RUN = bench/kerno_bench --benchmark_min_time=2 --benchmark_repetitions=3 \
-            --benchmark_report_aggregates_only=true
+# BENCH_ROUNDS: the interleaved rounds, each figure their median.
+BENCH_ROUNDS ?= 11
+BENCH_RUN = bench/kerno_bench $(BENCH_ROUNDS)
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKERNO_BENCH=ON -DKERNO_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kerno_bench

@@ -100,8 +100,15 @@ float learning_cycle() {
 }
 
 int train_until_done(cycle_observer observer, void *context) {
+    // Each cycle is called through a pointer the compiler cannot see through,
+    // so that it stays a function of its own, called once per cycle. Under
+    // node and in the browser, V8 runs a WebAssembly function in its baseline
+    // tier until its next call finds optimised code: a cycle inlined into
+    // this loop would run there for the whole training, about 1.7 times as
+    // slow. Natively the load and the indirect call cost nothing measurable.
+    float (*volatile const cycle_of_choice)() = learning_cycle;
     for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
-        error = learning_cycle();
+        error = cycle_of_choice();
         const bool completed = error < stopping_error; // strictly: equal goes on
         if (observer != nullptr) {
             observer(context, cycle, error, completed);

@@ -22,6 +22,26 @@
 #define KERNO_EXTENDED_ATTRIBUTES 1
 #endif
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// Under node, emscripten's sleep() spins on the clock for the whole pause.
+// Atomics.wait on a one-word shared buffer that nobody notifies blocks the
+// thread instead, for at least the time asked; 0 where the host has no
+// shared memory, and the caller sleeps as before.
+EM_JS(int, kerno_host_sleep, (double milliseconds), {
+    if (typeof SharedArrayBuffer === 'undefined' || typeof Atomics === 'undefined') {
+        return 0;
+    }
+    var word = new Int32Array(new SharedArrayBuffer(4));
+    var end = Date.now() + milliseconds;
+    for (var left = milliseconds; left > 0; left = end - Date.now()) {
+        Atomics.wait(word, 0, 0, left);
+    }
+    return 1;
+});
+#endif
+
 namespace kerno::platform {
 
 namespace {
@@ -614,6 +634,11 @@ long long calendar_seconds() {
 
 void pause_seconds(int seconds) {
     std::fflush(stdout);
+#if defined(__EMSCRIPTEN__)
+    if (kerno_host_sleep(1000.0 * seconds) != 0) {
+        return;
+    }
+#endif
     unsigned left = static_cast<unsigned>(seconds);
     while (left > 0) {
         left = ::sleep(left); // resumes after a signal cut the wait short
