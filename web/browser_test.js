@@ -9,6 +9,10 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+// Every picture the manual shows (docs/manual.md), each of which the page
+// must draw from its own copy.
+const manualPictures = (fs.readFileSync(path.join(__dirname, '..', 'docs', 'manual.md'), 'utf8')
+  .match(/!\[[^\]]*\]\(pictures\//g) || []).length;
 
 let puppeteer;
 try {
@@ -399,7 +403,10 @@ async function longAnswers(browser, server) {
       'refused as the console program refuses it');
     const echoes = await page.evaluate(() => [window.workerMessages.echo,
       document.querySelector('#console span.typed').textContent.length]);
-    check(echoes[0] <= 2 && echoes[1] === length + 1, `the answer echoed in ${echoes[0]} messages, ${echoes[1]} characters`);
+    // The program stops reading at the first character past the longest name
+    // (4,095), as the console program does; what it read is what is echoed.
+    check(echoes[0] <= 2 && echoes[1] === Math.min(length, 4096),
+      `the answer echoed in ${echoes[0]} messages, ${echoes[1]} characters`);
     console.log(`  refused after ${seconds.toFixed(2)} s`);
     await page.close();
   }
@@ -597,14 +604,14 @@ async function documents(browser, server, served) {
     return { shown: !document.getElementById('manual-doc').hidden, atTop: Math.abs(chapter.top - pane.top) < 40,
       pictures: [...document.querySelectorAll('#manual-doc img')].map((i) => i.naturalWidth) };
   });
-  check(manual.shown && manual.atTop && manual.pictures.length === 2 && manual.pictures.every((w) => w > 0),
+  check(manual.shown && manual.atTop && manual.pictures.length === manualPictures && manual.pictures.every((w) => w > 0),
     'the manual opens at its chapter on networks that do not learn, its pictures drawn: ' + JSON.stringify(manual));
   check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation reading');
   await accessible(page, 'reading the manual');
   await page.setViewport({ width: 390, height: 844 });
   const hints = await page.$$eval('#manual-doc .picture-scroller', (boxes) => boxes.map((box) =>
     box.scrollWidth <= box.clientWidth + 1 || !box.previousElementSibling.hidden));
-  check(hints.length === 2 && hints.every((h) => h), 'on a phone each of the manual\'s pictures fits or says it scrolls');
+  check(hints.length === manualPictures && hints.every((h) => h), 'on a phone each of the manual\'s pictures fits or says it scrolls');
   await page.close();
 }
 
