@@ -11,6 +11,7 @@
 
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
+#include "show.h"
 #include "svg.h"
 
 namespace kerno::tool {
@@ -76,21 +77,6 @@ block block_of(int k) {
                           first_node_in_output, last_node_in_output};
 }
 
-// One layer of nodes and a value per example for each.
-struct column_group {
-    const char *name;
-    int first, last;
-    const float (*values)[node_slots];
-};
-
-std::vector<column_group> activation_groups() {
-    std::vector<column_group> groups = {{"hidden", first_node_in_hidden, last_node_in_hidden, h},
-                                        {"output", first_node_in_output, last_node_in_output, o}};
-    if (train == 1) {
-        groups.push_back({"target", first_node_in_output, last_node_in_output, t});
-    }
-    return groups;
-}
 
 // The input nodes on the grid: the k-th input (from 0) at column k % width,
 // row k / width; inputs past the grid in a row of their own below it, half

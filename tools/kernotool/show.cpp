@@ -40,12 +40,7 @@ std::string cell(const char *pattern, double value) {
     return text;
 }
 
-// One column group of the activation grid: a layer of nodes and its values.
-struct column_group {
-    const char *name;
-    int first, last;
-    const float (*values)[node_slots];
-};
+} // namespace
 
 std::vector<column_group> activation_groups() {
     std::vector<column_group> groups = {{"hidden", first_node_in_hidden, last_node_in_hidden, h},
@@ -55,8 +50,6 @@ std::vector<column_group> activation_groups() {
     }
     return groups;
 }
-
-} // namespace
 
 std::string show_text(const std::string &definition) {
     std::string text =
