@@ -102,6 +102,7 @@ bool sweep_runs(const sweep_plan &plan, int /*jobs*/, const std::function<void(i
             progress(k + 1);
         }
     }
+    in_plan_order(runs);
     learn_rate = program_learn_rate;
     momentum = program_momentum;
     return true;
