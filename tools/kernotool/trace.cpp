@@ -9,6 +9,7 @@
 #include "trace.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,12 @@ bool same_float(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) {
         return std::isnan(a) && std::isnan(b);
     }
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    // By bit pattern (0 and -0 differ); memcpy, as the WebAssembly build's
+    // library has no std::bit_cast.
+    std::uint32_t a_bits = 0, b_bits = 0;
+    std::memcpy(&a_bits, &a, sizeof a);
+    std::memcpy(&b_bits, &b, sizeof b);
+    return a_bits == b_bits;
 }
 
 std::string six_decimals(float value) {
