@@ -57,6 +57,11 @@ std::string grey(double level) {
            std::to_string(shade) + ")";
 }
 
+// A stored value's shade (widened on purpose: the picture's level is a double).
+std::string grey(float level) {
+    return grey(static_cast<double>(level));
+}
+
 // Every element whose tooltip matches `title`: its attributes and the
 // tooltip's groups, in document order.
 struct titled_element {
