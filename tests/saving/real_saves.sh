@@ -39,10 +39,13 @@ build_shim() {
     fi
     rm -f shim_errors.txt
 }
+# A sanitizer build wants its runtime first among the preloaded libraries;
+# the shim only wraps a few system calls, so the order does not matter here.
 with_fault() {
     local fault=$1
     shift
-    env LD_PRELOAD="$scratch/shim.so" KERNO_FAULT="$fault" "$@"
+    env LD_PRELOAD="$scratch/shim.so" KERNO_FAULT="$fault" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
 }
 
 # Files other than the ones named: a temporary file left behind.
