@@ -303,13 +303,8 @@ std::string curve_svg(const std::vector<curve> &curves, const chart &about) {
     picture.add(svg::text(left + plot_width / 2, height - 15)
                     .set("text-anchor", "middle")
                     .holding("learning cycle"));
-    const std::string middle = svg::number(top + plot_height / 2, 1);
     picture.add(
-        svg::element("text")
-            .set("x", 20)
-            .set("y", top + plot_height / 2, 1)
-            .set("text-anchor", "middle")
-            .set("transform", "rotate(-90 20 " + middle + ")")
+        svg::vertical_text("20", top + plot_height / 2)
             .holding(std::string("summed squared error") + (about.log_axis ? " (log scale)" : "")));
     // The stopping threshold, labelled below its line where the curve of a
     // run that goes on never is, or above it when the axis is too near.

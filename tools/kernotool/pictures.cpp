@@ -644,14 +644,8 @@ panel surface_panel(int x_node, int y_node) {
         markup += svg::text(x0 + map / 2, top + map + 36)
                       .set("text-anchor", "middle")
                       .holding("x: input node " + std::to_string(x_node));
-        const std::string middle = svg::number(top + map / 2, 1);
-        markup +=
-            svg::element("text")
-                .set("x", x0 - 30, 1)
-                .set("y", top + map / 2, 1)
-                .set("text-anchor", "middle")
-                .set("transform", "rotate(-90 " + svg::number(x0 - 30, 1) + " " + middle + ")")
-                .holding("y: input node " + std::to_string(y_node));
+        markup += svg::vertical_text(svg::number(x0 - 30, 1), top + map / 2)
+                      .holding("y: input node " + std::to_string(y_node));
     }
     return made;
 }

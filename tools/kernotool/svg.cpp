@@ -145,6 +145,15 @@ element text(double x, double y, int decimals) {
     return made;
 }
 
+element vertical_text(const std::string &x, double y) {
+    element made("text");
+    made.set("x", x)
+        .set("y", y, 1)
+        .set("text-anchor", "middle")
+        .set("transform", "rotate(-90 " + x + " " + number(y, 1) + ")");
+    return made;
+}
+
 element circle(double cx, double cy, int decimals) {
     element made("circle");
     made.set("cx", cx, decimals).set("cy", cy, decimals);

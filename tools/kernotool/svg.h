@@ -53,6 +53,9 @@ class element {
 element rect(double x, double y, double width, double height, int decimals = 1);
 element line(double x1, double y1, double x2, double y2, int decimals = 1);
 element text(double x, double y, int decimals = 1);
+// An axis label read bottom to top: text centred on (x, y), turned a quarter
+// turn about that point; x as the caller writes it, y to one decimal.
+element vertical_text(const std::string &x, double y);
 element circle(double cx, double cy, int decimals = 2);
 // A polyline's points, "x,y x,y " as its points attribute holds them.
 std::string points(const std::vector<std::pair<double, double>> &xy, int decimals = 2);

@@ -216,13 +216,7 @@ std::string sweep_svg(const std::vector<seed_run> &runs, const std::string &defi
                     .set("text-anchor", "middle")
                     .holding("cycles to learn (bins of " + std::to_string(histogram.width) +
                              ", labelled by their first cycle)"));
-    const std::string middle = svg::number(top + plot_height / 2, 1);
-    picture.add(svg::element("text")
-                    .set("x", 20)
-                    .set("y", top + plot_height / 2, 1)
-                    .set("text-anchor", "middle")
-                    .set("transform", "rotate(-90 20 " + middle + ")")
-                    .holding("runs (seeds)"));
+    picture.add(svg::vertical_text("20", top + plot_height / 2).holding("runs (seeds)"));
     return picture.finish();
 }
 

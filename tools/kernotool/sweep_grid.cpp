@@ -291,13 +291,7 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
     picture.add(svg::text(left + plot_width / 2, height - 30)
                     .set("text-anchor", "middle")
                     .holding("learning rate"));
-    const std::string middle = svg::number(top + plot_height / 2, 1);
-    picture.add(svg::element("text")
-                    .set("x", 24)
-                    .set("y", top + plot_height / 2, 1)
-                    .set("text-anchor", "middle")
-                    .set("transform", "rotate(-90 24 " + middle + ")")
-                    .holding("momentum"));
+    picture.add(svg::vertical_text("24", top + plot_height / 2).holding("momentum"));
     // The colour key: fraction learnt from 0 to 1, bottom to top.
     const double key_x = left + plot_width + 40;
     for (int step = 0; step < 10; ++step) {
