@@ -79,8 +79,8 @@ EM_JS(void, lab_host_snapshot, (float *weights, float *changes), {
     HEAPF32.set(snapshot.changes, changes >> 2);
 });
 // What the lab hands back.
-EM_JS(void, lab_hand_loaded, (const char *why, int examples), {
-    Module.kernoHost.labLoaded(UTF8ToString(why), examples);
+EM_JS(void, lab_hand_loaded, (const char *why, int examples, int fits), {
+    Module.kernoHost.labLoaded(UTF8ToString(why), examples, fits !== 0);
 });
 EM_JS(void, lab_hand_pictures, (int cycle, const char *diagram, const char *surface), {
     Module.kernoHost.labPictures(cycle, UTF8ToString(diagram), UTF8ToString(surface));
@@ -136,18 +136,25 @@ EMSCRIPTEN_KEEPALIVE void kerno_lab_load() {
     int status = 0;
     const std::string definition = host_text(0), weights = host_text(1);
     if (!tool::load_definition(definition, status)) {
-        lab_hand_loaded(("the lab cannot read " + definition).c_str(), 0);
+        lab_hand_loaded(("the lab cannot read " + definition).c_str(), 0, 0);
         return;
     }
     seed_generator(static_cast<unsigned>(lab_host_seed()));
     draw_initial_weights();
-    if (!weights.empty() && !tool::inspect_weights(weights, true).opened) {
-        lab_hand_loaded(("the lab cannot read " + weights).c_str(), 0);
-        return;
+    // Whether kernotool show and trace would take the weights file (they want
+    // exactly the network's weights; kerno reads the first ones of a longer file).
+    bool fits = false;
+    if (!weights.empty()) {
+        const tool::weights_report report = tool::inspect_weights(weights, true);
+        if (!report.opened) {
+            lab_hand_loaded(("the lab cannot read " + weights).c_str(), 0, 0);
+            return;
+        }
+        fits = tool::weights_fit(report);
     }
     std::memcpy(start_weights, w, sizeof w);
     loaded = true;
-    lab_hand_loaded("", num_of_train_egs);
+    lab_hand_loaded("", num_of_train_egs, fits ? 1 : 0);
 }
 
 // The diagram (activations of `example`) and, for a network whose inputs vary

@@ -4,7 +4,7 @@
 // another rate and momentum drawn over the program's curve. Every picture,
 // number and curve comes from the tool's own code in the lab's worker
 // (web/kerno_web_lab.cpp); this file only shows them and asks for them. The
-// run's worker hands the lab a snapshot of the network at most every 150 ms
+// run's worker hands the lab a snapshot of the network at most every 200 ms
 // while the lab is open, and always its last.
 'use strict';
 
@@ -27,6 +27,8 @@ const labToolList = document.getElementById('lab-tool-runs');
 const lab = {
   open: false,
   worker: null,     // the lab's own worker, made when the lab first opens
+  ready: false,     // its module is made
+  fits: false,      // the run's weights file holds exactly the network's weights
   start: null,      // the run's start: { definition: [name, bytes], weights, seed }
   startSent: null,  // the start the lab's worker holds
   snapshot: null,   // the latest snapshot of the run's network
@@ -50,7 +52,9 @@ function labOpen(open) {
   document.querySelector('main').classList.toggle('lab-open', open);
   labOpenButton.setAttribute('aria-expanded', String(open));
   labOpenButton.textContent = open ? 'Close the lab' : 'Open the lab';
+  // Timed with the lab open only when it was open from the run's first cycle.
   if (!open) lab.openAllRun = false;
+  else if (lab.start === null) lab.openAllRun = true;
   if (worker) worker.postMessage({ type: 'lab-watch', on: open });
   if (open) {
     labWorker();
@@ -70,6 +74,7 @@ function labWorker() {
   if (lab.worker !== null) return;
   const url = URL.createObjectURL(new Blob([kernoEngineSource], { type: 'text/javascript' }));
   lab.worker = new Worker(url);
+  lab.worker.postMessage({ type: 'lab-hello' });
   let released = false;
   lab.worker.onmessage = (event) => {
     if (!released) {
@@ -126,8 +131,11 @@ labHooks = {
 // ---- what the lab's worker answers ----
 
 function labAnswer(message) {
-  if (message.type === 'lab-loaded') {
+  if (message.type === 'lab-ready') {
+    lab.ready = true;
+  } else if (message.type === 'lab-loaded') {
     lab.loaded = message.why === '';
+    lab.fits = message.fits;
     labStatus.textContent = lab.loaded ? `The lab follows ${lab.start.definition[0]}.` : message.why;
     labExampleChoice.replaceChildren();
     for (let k = 1; k <= message.examples; ++k) labExampleChoice.append(new Option(String(k), String(k)));
@@ -156,6 +164,8 @@ function labShowPicture(box, svgText, label) {
 
 function labPictures(message) {
   lab.pictures = message;
+  // Shown: the lab's worker may draw the next (a hidden page sends none).
+  requestAnimationFrame(() => lab.worker.postMessage({ type: 'lab-shown' }));
   if (lab.drawn[lab.drawn.length - 1] !== message.cycle) lab.drawn.push(message.cycle);
   const over = lab.snapshot !== null && lab.snapshot.last;
   labShowPicture(labDiagram, message.diagram, `the network after cycle ${message.cycle}, the activations of example ` +
@@ -266,7 +276,9 @@ labTraceCycle.addEventListener('change', labTraceNow);
 function labCommand(subcommand, options) {
   const [definition] = lab.start.definition;
   const weights = lab.start.weights ? lab.start.weights[0] : `seed${lab.start.seed}.wts`;
-  const made = lab.start.weights ? '' : ` (after kernotool weights --seed ${lab.start.seed} ${definition} > ${weights})`;
+  const made = !lab.start.weights ? ` (after kernotool weights --seed ${lab.start.seed} ${definition} > ${weights})`
+    : lab.fits ? '' : ` (with a weights file of exactly the network's weights: kernotool takes no other, and the ` +
+      `program read the first ones of ${weights})`;
   return `kernotool ${subcommand} ${definition} ${weights} ${options.join(' ')}`.trim() + made;
 }
 

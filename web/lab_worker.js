@@ -7,7 +7,7 @@
 
 // ---- a run's worker ----
 
-const labSnapshotMilliseconds = 150; // the eye follows a few pictures a second
+const labSnapshotMilliseconds = 200; // the eye follows a few pictures a second
 let labWatching = false;              // the lab is open: snapshots while training runs
 let labFilesRead = [];                // [name, bytes] of each file the run read, in order
 let labSeconds = 0;                   // the clock's seconds the run drew its weights from
@@ -56,28 +56,38 @@ let labRun = null;        // the run's start: { definition: [name, bytes], weigh
 let labLatest = null;     // the latest snapshot
 let labExample = 1;
 let labDrawPending = false;
+let labStale = false;     // a newer snapshot or example than the picture drawn
+let labShowing = false;   // a picture is on its way to the screen: the next one waits
+let labDrawStarted = 0;   // when the latest picture was asked for
 let labTextAsked = [];    // the texts the module reads: names, rate, momentum
 
 Object.assign(kernoHost, {
   labText(which) { return labTextAsked[which] || ''; },
   labSeed() { return labRun.seed; },
   labLatest() { return labLatest; },
-  labLoaded(why, examples) { postMessage({ type: 'lab-loaded', why, examples }); },
-  labPictures(cycle, diagram, surface) { postMessage({ type: 'lab-pictures', cycle, diagram, surface }); },
+  labLoaded(why, examples, fits) { postMessage({ type: 'lab-loaded', why, examples, fits }); },
+  labPictures(cycle, diagram, surface) {
+    postMessage({ type: 'lab-pictures', cycle, diagram, surface, drawMs: performance.now() - labDrawStarted });
+  },
   labTraced(text, why) { postMessage({ type: 'lab-traced', text, why }); },
   labToolRun(errors, completedAt, note, why) {
     postMessage({ type: 'lab-tool-run', errors, completedAt, note, why }, [errors.buffer]);
   },
 });
 
-// The newest snapshot only: pictures of older ones are never drawn.
+// The newest snapshot only, and only once the page has shown the picture
+// before: a busy or hidden page is sent fewer pictures, never a queue of them.
 function labDraw() {
   labDrawPending = false;
-  if (labModule === null || labLatest === null) return;
+  if (labModule === null || labLatest === null || labShowing || !labStale) return;
+  labStale = false;
+  labShowing = true;
   const s = labLatest;
+  labDrawStarted = performance.now();
   labModule._kerno_lab_draw(s.cycle, s.error, s.completed ? 1 : 0, s.last && !s.completed ? 1 : 0, labExample);
 }
 function labScheduleDraw() {
+  labStale = true;
   if (labDrawPending) return;
   labDrawPending = true;
   setTimeout(labDraw, 0);
@@ -94,6 +104,9 @@ function labHandle(message) {
   } else if (message.type === 'lab-snapshot') {
     labLatest = message;
     labScheduleDraw();
+  } else if (message.type === 'lab-shown') {
+    labShowing = false;
+    if (labStale) labScheduleDraw();
   } else if (message.type === 'lab-example') {
     labExample = message.example;
     labScheduleDraw();
@@ -118,10 +131,12 @@ self.addEventListener('message', (event) => {
     labHandle(message);
     return;
   }
+  // The first message makes the module ('lab-hello' does, as the lab opens).
   labRequests.push(message);
   if (labRequests.length > 1) return;
   createKerno({ kernoHost, noInitialRun: true }).then((module) => {
     labModule = module;
+    postMessage({ type: 'lab-ready' });
     for (const waiting of labRequests.splice(0)) labHandle(waiting);
   }, (reason) => postMessage({ type: 'failed', text: String(reason) }));
 });
