@@ -682,6 +682,9 @@ async function labChecks(browser, server) {
   const duringRun = await page.evaluate(() => !lab.snapshot.last);
   console.log(`  lab-during-run.png ${duringRun ? 'taken while training ran' : 'taken after training ended'}`);
   await trained();
+  const lastDrawn = () => page.waitForFunction(() => lab.pictures !== null && lab.pictures.cycle === lab.snapshot.cycle,
+    { timeout: 60000 });
+  await lastDrawn();
   // Drawn while training ran: more than one snapshot before the last cycle,
   // in order, and the last; each the picture kernotool show --at draws.
   const drawn = await page.evaluate(() => window.labDrawn.map((m) => ({ cycle: m.cycle, diagram: m.diagram })));
@@ -778,7 +781,7 @@ async function labChecks(browser, server) {
   // The decision surface of xor.net, drawn as it learns and at the end.
   await train(['xor.net', 'y', 'xor.wts'], true);
   await trained();
-  await page.waitForFunction(() => lab.pictures !== null && lab.pictures.cycle === lab.snapshot.cycle);
+  await lastDrawn();
   const surfaces = await page.evaluate(() => window.labDrawn.map((m) => ({ cycle: m.cycle, surface: m.surface })));
   check(surfaces.length > 0 && surfaces.every((d) =>
     d.surface === tool('show', 'xor.net', 'xor.wts', '--at', String(d.cycle), '--surface', '-')) &&
