@@ -103,8 +103,13 @@ labHooks = {
     lab.traced = null;
     lab.training = null;
     lab.openAllRun = lab.open;
+    lab.chosen = null;
+    lab.stepped = -1;
     labDiagram.replaceChildren();
     labSurface.replaceChildren();
+    labTrace.textContent = '';
+    labTraceCommand.textContent = '';
+    labToolCommand.textContent = '';
     labSurfacePart.hidden = true;
     labNoSurface.hidden = true;
     labStatus.textContent = 'The lab follows the network of a run once it trains.';
