@@ -37,7 +37,8 @@ const lab = {
   pictures: null,   // the latest pictures as the tool wrote them: { cycle, diagram, surface }
   chosen: null,     // what the step-through follows: { node } or { from, to }
   stepped: -1,      // the keyboard's place among the diagram's nodes and links
-  traced: null,     // the latest step-through: { request, text }
+  traceAsked: null, // the step-through asked for last
+  traced: null,     // the latest step-through: { request, text, why }
   toolRuns: [],     // { network, label, short, cycles, errors, completedAt }
   pendingToolRun: null,
   training: null,   // the run's training time: { cycles, ms, labOpen }
