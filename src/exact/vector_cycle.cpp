@@ -46,11 +46,6 @@ int smaller(int a, int b) {
     return a < b ? a : b;
 }
 
-// Maximum of non-NaN doubles, without the library's NaN rules.
-double larger(double a, double b) {
-    return a > b ? a : b;
-}
-
 // The mask of the first `count` lanes of a vector (none below 1, all four
 // from 4 up).
 int first_lanes(int count) {
@@ -83,46 +78,6 @@ template <int NV = 1, typename Body> void with_vectors(int count, Body body) {
 KERNO_VECTOR_TARGET __m256d load_row(const float *row, int first, int count) {
     const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
     return _mm256_cvtps_pd(_mm_maskload_ps(row + first, keep));
-}
-
-KERNO_VECTOR_TARGET double lane_max(__m256d v) {
-    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
-}
-
-KERNO_VECTOR_TARGET double lane_min(__m256d v) {
-    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
-}
-
-// |v| where nonzero, infinity where 0: what the smallest nonzero size takes.
-KERNO_VECTOR_TARGET __m256d nonzero_size(__m256d v) {
-    const __m256d size = magnitude(v);
-    const __m256d zero = _mm256_cmp_pd(size, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    return _mm256_blendv_pd(size, _mm256_set1_pd(HUGE_VAL), zero);
-}
-
-// Largest magnitude of a block of floats, and whether all are finite (a NaN
-// fails the ordered compare with the largest double).
-struct block_extent {
-    double largest = 0.0;
-    bool all_finite = true;
-};
-
-KERNO_VECTOR_TARGET void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row,
-                   int row_count, int first_column, int column_count) {
-    __m256d largest = _mm256_setzero_pd();
-    __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-    const __m256d limit = _mm256_set1_pd(0x1.fffffep127);
-    for (int r = first_row; r < first_row + row_count; ++r) {
-        for (int c = 0; c < column_count; c += lanes) {
-            const __m256d size = magnitude(load_row(rows[r], first_column + c, column_count - c));
-            finite = _mm256_and_pd(finite, _mm256_cmp_pd(size, limit, _CMP_LE_OQ));
-            largest = _mm256_max_pd(largest, size);
-        }
-    }
-    extent.all_finite = extent.all_finite && _mm256_movemask_pd(finite) == 0xF;
-    extent.largest = larger(extent.largest, lane_max(largest));
 }
 
 // ============================================================ forward pass
@@ -279,107 +234,12 @@ KERNO_VECTOR_TARGET void forward_pass(const shape &s, fallback_tally &tally) {
 
 // ======================================================== gradient factors
 //
-// Per example, in double: the factors every term shares. Each is a product
-// or difference of floats with at most four roundings, so a term's prefix
-// has at most eight (against the engine's eight in the extended format):
-// within 2^-49.9 of itself. No underflow: every nonzero factor is at least
-// 2^-149, and six of them stay far above the double range's end.
+// The shared ones (certified_setup.h: fill_gradient_factors), read in lanes:
+// each row is padded with zeros to the end of its last vector. The sums,
+// indexed like w, are this cycle's.
 
-struct alignas(32) gradient_work {
-    // Each row is filled up to the end of its layer's last vector.
-    double hidden[example_rows][padded];        // h, lanes = hidden nodes, 0 past the last
-    double hidden_scaled[example_rows][padded]; // |h| * 2^-10
-    double hidden_slope[example_rows][padded];  // h (1 - h)
-    double error_term[example_rows][padded];    // (t - o) o (1 - o), lanes = output nodes
-    double output_factor[example_rows][padded]; // o (1 - o) (t - o)
-    double to_output[node_slots][padded];       // w[hidden][output] as [output][hidden lane]
-    double inputs[example_rows][padded];        // i, lanes = input nodes, 0 past the last
-    double inputs_scaled[example_rows][padded]; // |i| * 2^-10
-    bool terms_on_bits[example_rows];           // every nonzero term at least 2^-116
-    int zero_inputs;                            // inputs exactly 0, over all examples
-    float sums[node_slots][node_slots];         // the gradient sums, indexed like w
-};
-gradient_work work;
-
-// Fills work; returns false when some partial sum could reach 2^120 (then
-// float(y) might overflow where y does not), leaving the update to the engine.
-KERNO_VECTOR_TARGET bool gradient_factors(const shape &s) {
-    const int hidden_vectors = vectors_for(s.hidden);
-    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(cancellation_scale);
-    __m256d smallest_weight = _mm256_set1_pd(HUGE_VAL);
-    for (int k = 0; k < s.outputs; ++k) {
-        for (int v = 0; v < hidden_vectors; ++v) {
-            alignas(32) double column[lanes];
-            for (int l = 0; l < lanes; ++l) {
-                const int n = lanes * v + l;
-                column[l] = n < s.hidden
-                                ? static_cast<double>(w[s.first_hidden + n][s.first_output + k])
-                                : 0.0;
-            }
-            const __m256d weights = _mm256_load_pd(column);
-            _mm256_store_pd(&work.to_output[k][lane_offset(v)], weights);
-            smallest_weight = _mm256_min_pd(smallest_weight, nonzero_size(weights));
-        }
-    }
-    block_extent weights;
-    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
-    __m256d largest_prefix = _mm256_setzero_pd(), largest_output_term = _mm256_setzero_pd(),
-            largest_input = _mm256_setzero_pd();
-    const __m256d largest_weight = _mm256_set1_pd(weights.largest);
-    int zeros = 0;
-    for (int j = 1; j <= s.examples; ++j) {
-        __m256d largest_slope = _mm256_setzero_pd(), smallest_slope = _mm256_set1_pd(HUGE_VAL);
-        for (int v = 0; v < hidden_vectors; ++v) {
-            const __m256d x = load_row(h[j], s.first_hidden + lanes * v, s.hidden - lanes * v);
-            const __m256d slope = _mm256_mul_pd(x, _mm256_sub_pd(one, x));
-            _mm256_store_pd(&work.hidden[j][lane_offset(v)], x);
-            _mm256_store_pd(&work.hidden_scaled[j][lane_offset(v)],
-                            _mm256_mul_pd(magnitude(x), scale));
-            _mm256_store_pd(&work.hidden_slope[j][lane_offset(v)], slope);
-            largest_slope = _mm256_max_pd(largest_slope, magnitude(slope));
-            smallest_slope = _mm256_min_pd(smallest_slope, nonzero_size(slope));
-        }
-        __m256d largest_error = _mm256_setzero_pd(), smallest_error = _mm256_set1_pd(HUGE_VAL);
-        for (int v = 0; v < vectors_for(s.outputs); ++v) {
-            const int first = s.first_output + lanes * v, count = s.outputs - lanes * v;
-            const __m256d out = load_row(o[j], first, count), target = load_row(t[j], first, count);
-            const __m256d difference = _mm256_sub_pd(target, out), rest = _mm256_sub_pd(one, out);
-            const __m256d error = _mm256_mul_pd(_mm256_mul_pd(difference, out), rest);
-            const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(out, rest), difference);
-            _mm256_store_pd(&work.error_term[j][lane_offset(v)], error);
-            _mm256_store_pd(&work.output_factor[j][lane_offset(v)], factor);
-            largest_error = _mm256_max_pd(largest_error, magnitude(error));
-            smallest_error = _mm256_min_pd(smallest_error, nonzero_size(error));
-            largest_output_term = _mm256_max_pd(largest_output_term, magnitude(factor));
-        }
-        __m256d smallest_input = _mm256_set1_pd(HUGE_VAL);
-        for (int v = 0; v < vectors_for(s.inputs); ++v) {
-            const __m256d x = load_row(i[j], s.first_input + lanes * v, s.inputs - lanes * v);
-            _mm256_store_pd(&work.inputs[j][lane_offset(v)], x);
-            _mm256_store_pd(&work.inputs_scaled[j][lane_offset(v)],
-                            _mm256_mul_pd(magnitude(x), scale));
-            largest_input = _mm256_max_pd(largest_input, magnitude(x));
-            smallest_input = _mm256_min_pd(smallest_input, nonzero_size(x));
-            const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
-            const int real = first_lanes(s.inputs - lanes * v);
-            zeros += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(zero) & real));
-        }
-        largest_prefix = _mm256_max_pd(
-            largest_prefix,
-            _mm256_mul_pd(_mm256_mul_pd(largest_error, largest_weight), largest_slope));
-        // The product of the smallest factors, with room for its own roundings.
-        const double smallest_term = lane_min(smallest_error) * lane_min(smallest_weight) *
-                                     lane_min(smallest_slope) * lane_min(smallest_input) *
-                                     (1.0 - 0x1p-40);
-        work.terms_on_bits[j] = smallest_term >= smallest_term_on_bits;
-    }
-    work.zero_inputs = zeros;
-    // Every partial sum is at most (number of terms) * (largest term), times
-    // (1 + 2^-24) per rounding: far below 2^120 * 2^5 for at most 870 terms.
-    const double input_terms = static_cast<double>(s.examples) * s.outputs;
-    return lane_max(largest_prefix) * lane_max(largest_input) * input_terms < 0x1p120 &&
-           lane_max(largest_output_term) * s.examples < 0x1p120;
-}
+const certified::gradient_factors &work = certified::factors;
+float gradient_sums[node_slots][node_slots];
 
 // ================================================= running sums of terms
 //
@@ -565,7 +425,7 @@ KERNO_VECTOR_TARGET void input_lane_nodes(const shape &s, int first_node, fallba
             _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
         }
         for (int m = 0; m < smaller(s.inputs, lanes * own); ++m) {
-            work.sums[s.first_input + m][s.first_hidden + first_node + q] =
+            gradient_sums[s.first_input + m][s.first_hidden + first_node + q] =
                 static_cast<float>(out[m]);
         }
     }
@@ -574,7 +434,7 @@ KERNO_VECTOR_TARGET void input_lane_nodes(const shape &s, int first_node, fallba
         _mm256_store_pd(out, sums[0][own]);
         for (int l = 0; l < lanes; ++l) {
             if ((tail_lanes >> l & 1) != 0) {
-                work.sums[s.first_input + first_tail_input + l % 2]
+                gradient_sums[s.first_input + first_tail_input + l % 2]
                          [s.first_hidden + first_node + l / 2] = static_cast<float>(out[l]);
             }
         }
@@ -719,7 +579,7 @@ template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const
     }
     for (int m = 0; m < s.inputs; ++m) {
         for (int n = 0; n < s.hidden; ++n) {
-            work.sums[s.first_input + m][s.first_hidden + n] =
+            gradient_sums[s.first_input + m][s.first_hidden + n] =
                 static_cast<float>(by_hidden.sums[m][n]);
         }
     }
@@ -781,7 +641,7 @@ template <int NV, int NN> KERNO_VECTOR_TARGET void output_nodes(const shape &s, 
             _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
         }
         for (int m = 0; m < s.hidden; ++m) {
-            work.sums[s.first_hidden + m][s.first_output + first_node + q] =
+            gradient_sums[s.first_hidden + m][s.first_output + first_node + q] =
                 static_cast<float>(out[m]);
         }
     }
@@ -797,8 +657,13 @@ template <int NV> KERNO_VECTOR_TARGET void hidden_to_output(const shape &s, fall
     }
 }
 
-KERNO_VECTOR_TARGET void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
-    const int zeros = work.zero_inputs;
+KERNO_VECTOR_TARGET void gradient_sums_of(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
+    int zeros = 0;
+    for (int j = 1; j <= s.examples; ++j) {
+        for (int m = 0; m < s.inputs; ++m) {
+            zeros += work.inputs[j][m] == 0.0 ? 1 : 0;
+        }
+    }
     const bool by_hidden_nodes =
         lanes_wanted == gradient_lanes::hidden_nodes ||
         (lanes_wanted == gradient_lanes::automatic && zeros * 8 >= s.inputs * s.examples);
@@ -814,30 +679,31 @@ KERNO_VECTOR_TARGET void gradient_sums(const shape &s, gradient_lanes lanes_want
 
 // ================================================================ the cycle
 
-} // namespace
-} // namespace vector_lanes
+// The layout the caller asked for, read by the cycle's body.
+gradient_lanes lanes_of_this_cycle = gradient_lanes::automatic;
 
-using namespace vector_lanes;
-
-KERNO_VECTOR_TARGET float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
-    fallback_tally ignored;
-    fallback_tally &counts = tally != nullptr ? *tally : ignored;
-    const shape s = certified::current_shape();
-    if (!certified::cycle_in_range(s)) {
-        ++counts.engine_cycles;
-        return engine_learning_cycle();
-    }
+KERNO_VECTOR_TARGET float certified_cycle(const shape &s, fallback_tally &counts) {
     forward_pass(s, counts);
     // The error is measured on the activations before the update, which does
     // not touch o: the engine's own sum, after it.
-    if (gradient_factors(s)) {
-        gradient_sums(s, lanes_wanted, counts);
-        update_weights(work.sums);
+    if (certified::fill_gradient_factors(s)) {
+        gradient_sums_of(s, lanes_of_this_cycle, counts);
+        update_weights(gradient_sums);
     } else {
         ++counts.engine_cycles;
         alterweight();
     }
     return calc_error();
+}
+
+} // namespace
+} // namespace vector_lanes
+
+using namespace vector_lanes;
+
+float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
+    lanes_of_this_cycle = lanes_wanted;
+    return certified::run_cycle(tally, certified_cycle);
 }
 
 KERNO_VECTOR_TARGET long vector_sigmoids(const float *net_inputs, float *activations, long count) {
