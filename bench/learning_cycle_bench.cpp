@@ -87,13 +87,6 @@ float vector_cycle() {
     return vector_learning_cycle();
 }
 
-float vector_cycle_by_inputs() {
-    return vector_learning_cycle(nullptr, gradient_lanes::inputs);
-}
-
-float vector_cycle_by_hidden_nodes() {
-    return vector_learning_cycle(nullptr, gradient_lanes::hidden_nodes);
-}
 float scalar_cycle() {
     return scalar_learning_cycle();
 }
@@ -154,11 +147,6 @@ int main(int argc, char **argv) {
                                 true}};
     if (with_vector) {
         paths.push_back({"vector cycle (AVX2, FMA)", vector_cycle, nothing, true});
-        // Each layout of the input-to-hidden gradient lanes forced, to weigh
-        // what each earns against the automatic choice.
-        paths.push_back({"vector, lanes by inputs", vector_cycle_by_inputs, nothing, true});
-        paths.push_back(
-            {"vector, lanes by hidden nodes", vector_cycle_by_hidden_nodes, nothing, true});
     }
     paths.push_back({"scalar certified cycle", scalar_cycle, nothing, true});
     paths.push_back({"dispatched (learning_cycle)", learning_cycle, nothing, true});

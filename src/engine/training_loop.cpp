@@ -67,7 +67,7 @@ bool scalar_cycle_in_use() {
 // No vector cycle is built for this machine, and vector_cycle_supported() says
 // so; callers that ask for the vector cycle anyway get the engine's, counted
 // as a cycle left to the engine.
-float vector_learning_cycle(fallback_tally *tally, gradient_lanes /*lanes*/) {
+float vector_learning_cycle(fallback_tally *tally) {
     if (tally != nullptr) {
         ++tally->engine_cycles;
     }

@@ -73,13 +73,6 @@ template <int NV = 1, typename Body> void with_vectors(int count, Body body) {
     body(std::integral_constant<int, NV>{});
 }
 
-// Four floats of a row from `first`, widened to double; lanes at or past
-// `count` read as 0 (a masked load does not touch them).
-KERNO_VECTOR_TARGET __m256d load_row(const float *row, int first, int count) {
-    const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
-    return _mm256_cvtps_pd(_mm_maskload_ps(row + first, keep));
-}
-
 // ============================================================ forward pass
 //
 // Lanes are the nodes of the upper layer; each lane's running sum takes the
@@ -293,171 +286,6 @@ KERNO_VECTOR_TARGET void step(__m256d &sum, const step_operands &op, step_test &
     }
 }
 
-// ------------------------------------------ input-to-hidden, lanes = inputs
-//
-// NN hidden nodes at a time, NV vectors of inputs each; a row is one example
-// (all output nodes). The prefix is a broadcast, the inputs are loads. With
-// a shared tail, two nodes whose last vector holds at most two inputs share
-// one vector for it: lanes (node 0, m), (node 0, m + 1), (node 1, m),
-// (node 1, m + 1); five vectors instead of six for ten inputs.
-
-struct alignas(32) input_lane_work {
-    double prefix[2][example_rows][padded]; // [node of the pair][example][output lane]
-};
-input_lane_work by_inputs;
-
-template <int NV, bool shared_tail> constexpr int own_vectors = shared_tail ? NV - 1 : NV;
-
-// The tail's inputs of example j: its first two, twice.
-KERNO_VECTOR_TARGET step_operands tail_inputs(int j, int first_tail_input) {
-    const __m256d x = _mm256_load_pd(&work.inputs[j][first_tail_input]);
-    const __m256d xs = _mm256_load_pd(&work.inputs_scaled[j][first_tail_input]);
-    return {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_permute4x64_pd(x, 0x44),
-            _mm256_permute4x64_pd(xs, 0x44)};
-}
-
-KERNO_VECTOR_TARGET step_operands tail_prefix(step_operands inputs, int j, int k) {
-    const __m256d p0 = _mm256_set1_pd(by_inputs.prefix[0][j][k]);
-    const __m256d p1 = _mm256_set1_pd(by_inputs.prefix[1][j][k]);
-    inputs.p = _mm256_blend_pd(p0, p1, 0xC);
-    inputs.p_size = magnitude(inputs.p);
-    return inputs;
-}
-
-template <int NV, int NN, bool shared_tail, bool on_bits>
-KERNO_VECTOR_TARGET void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &test,
-                    const midpoint_window &window) {
-    constexpr int own = own_vectors<NV, shared_tail>;
-    const step_operands tail = shared_tail ? tail_inputs(j, lanes * own) : step_operands{};
-    for (int k = 0; k < s.outputs; ++k) {
-        for (int q = 0; q < NN; ++q) {
-            const double p = by_inputs.prefix[q][j][k];
-            const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
-            for (int v = 0; v < own; ++v) {
-                step<on_bits>(sums[q][v],
-                              {pv, pa, _mm256_load_pd(&work.inputs[j][lane_offset(v)]),
-                               _mm256_load_pd(&work.inputs_scaled[j][lane_offset(v)])},
-                              test, window);
-            }
-        }
-        if constexpr (shared_tail) {
-            step<on_bits>(sums[0][own], tail_prefix(tail, j, k), test, window);
-        }
-    }
-}
-
-template <int NV, int NN, bool shared_tail>
-KERNO_VECTOR_TARGET void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
-    constexpr int own = own_vectors<NV, shared_tail>;
-    // (error term * w) * h (1 - h), as by hidden nodes, four output nodes at a time.
-    for (int q = 0; q < NN; ++q) {
-        const int n = first_node + q;
-        for (int v = 0; v < vectors_for(s.outputs); ++v) {
-            const __m256d weights =
-                load_row(w[s.first_hidden + n], s.first_output + lanes * v, s.outputs - lanes * v);
-            for (int j = 1; j <= s.examples; ++j) {
-                const __m256d e = _mm256_load_pd(&work.error_term[j][lane_offset(v)]);
-                _mm256_store_pd(&by_inputs.prefix[q][j][lane_offset(v)],
-                                _mm256_mul_pd(_mm256_mul_pd(e, weights),
-                                              _mm256_set1_pd(work.hidden_slope[j][n])));
-            }
-        }
-    }
-    const midpoint_window window(sum_window_ulps);
-    // sums[q][v]: node q, inputs 4v..4v+3; with a shared tail, sums[0][NV - 1]
-    // is the tail and sums[1][NV - 1] is unused.
-    __m256d sums[NN][NV];
-    for (int q = 0; q < NN; ++q) {
-        for (int v = 0; v < NV; ++v) {
-            sums[q][v] = _mm256_setzero_pd();
-        }
-    }
-    const int first_tail_input = lanes * own;
-    const int tail_lanes = first_lanes(s.inputs - first_tail_input) * 5; // lanes 0, 1 and 2, 3
-    for (int j = 1; j <= s.examples; ++j) {
-        __m256d start[NN][NV];
-        std::memcpy(start, sums, sizeof sums);
-        step_test test;
-        if (work.terms_on_bits[j]) {
-            input_lane_row<NV, NN, shared_tail, true>(s, j, sums, test, window);
-        } else {
-            input_lane_row<NV, NN, shared_tail, false>(s, j, sums, test, window);
-        }
-        if (step_test_passed(test, window)) {
-            continue;
-        }
-        for (int q = 0; q < NN; ++q) {
-            const int n = first_node + q;
-            for (int v = 0; v < own; ++v) {
-                const double *x = work.inputs[j] + lane_offset(v);
-                const double *xs = work.inputs_scaled[j] + lane_offset(v);
-                sums[q][v] = row_step_by_step(
-                    start[q][v], s.outputs, first_lanes(s.inputs - lanes * v),
-                    [&](int k) KERNO_VECTOR_TARGET {
-                        const double p = by_inputs.prefix[q][j][k];
-                        return step_operands{_mm256_set1_pd(p), _mm256_set1_pd(std::fabs(p)),
-                                             _mm256_load_pd(x), _mm256_load_pd(xs)};
-                    },
-                    [&](int l, int k, float sum) {
-                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
-                                                                     s.first_hidden + n,
-                                                                     s.first_input + lanes * v + l);
-                    },
-                    tally);
-            }
-        }
-        if constexpr (shared_tail) {
-            const step_operands tail = tail_inputs(j, first_tail_input);
-            sums[0][own] = row_step_by_step(
-                start[0][own], s.outputs, tail_lanes,
-                [&](int k) KERNO_VECTOR_TARGET { return tail_prefix(tail, j, k); },
-                [&](int l, int k, float sum) {
-                    return exact_steps::add_input_to_hidden_term(
-                        sum, j, s.first_output + k, s.first_hidden + first_node + l / 2,
-                        s.first_input + first_tail_input + l % 2);
-                },
-                tally);
-        }
-    }
-    for (int q = 0; q < NN; ++q) {
-        alignas(32) double out[padded] = {};
-        for (int v = 0; v < own; ++v) {
-            _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
-        }
-        for (int m = 0; m < smaller(s.inputs, lanes * own); ++m) {
-            gradient_sums[s.first_input + m][s.first_hidden + first_node + q] =
-                static_cast<float>(out[m]);
-        }
-    }
-    if constexpr (shared_tail) {
-        alignas(32) double out[lanes];
-        _mm256_store_pd(out, sums[0][own]);
-        for (int l = 0; l < lanes; ++l) {
-            if ((tail_lanes >> l & 1) != 0) {
-                gradient_sums[s.first_input + first_tail_input + l % 2]
-                         [s.first_hidden + first_node + l / 2] = static_cast<float>(out[l]);
-            }
-        }
-    }
-}
-
-template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_inputs(const shape &s, fallback_tally &tally) {
-    int n = 0;
-    if constexpr (NV >= 2) {
-        if (s.inputs - lanes * (NV - 1) <= 2) {
-            for (; n + 1 < s.hidden; n += 2) {
-                input_lane_nodes<NV, 2, true>(s, n, tally);
-            }
-        }
-    }
-    for (; n + 1 < s.hidden; n += 2) {
-        input_lane_nodes<NV, 2, false>(s, n, tally);
-    }
-    if (n < s.hidden) {
-        input_lane_nodes<NV, 1, false>(s, n, tally);
-    }
-}
-
 // ------------------------------------- input-to-hidden, lanes = hidden nodes
 //
 // G inputs at a time, NV vectors of hidden nodes each; a row is one example
@@ -657,37 +485,21 @@ template <int NV> KERNO_VECTOR_TARGET void hidden_to_output(const shape &s, fall
     }
 }
 
-KERNO_VECTOR_TARGET void gradient_sums_of(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
-    int zeros = 0;
-    for (int j = 1; j <= s.examples; ++j) {
-        for (int m = 0; m < s.inputs; ++m) {
-            zeros += work.inputs[j][m] == 0.0 ? 1 : 0;
-        }
-    }
-    const bool by_hidden_nodes =
-        lanes_wanted == gradient_lanes::hidden_nodes ||
-        (lanes_wanted == gradient_lanes::automatic && zeros * 8 >= s.inputs * s.examples);
-    if (by_hidden_nodes) {
-        with_vectors(vectors_for(s.hidden),
-                     [&](auto nv) { input_to_hidden_by_hidden_nodes<nv.value>(s, tally); });
-    } else {
-        with_vectors(vectors_for(s.inputs),
-                     [&](auto nv) { input_to_hidden_by_inputs<nv.value>(s, tally); });
-    }
-    with_vectors(vectors_for(s.hidden), [&](auto nv) { hidden_to_output<nv.value>(s, tally); });
+KERNO_VECTOR_TARGET void gradient_sums_of(const shape &s, fallback_tally &tally) {
+    with_vectors(vectors_for(s.hidden), [&](auto nv) {
+        input_to_hidden_by_hidden_nodes<nv.value>(s, tally);
+        hidden_to_output<nv.value>(s, tally);
+    });
 }
 
 // ================================================================ the cycle
-
-// The layout the caller asked for, read by the cycle's body.
-gradient_lanes lanes_of_this_cycle = gradient_lanes::automatic;
 
 KERNO_VECTOR_TARGET float certified_cycle(const shape &s, fallback_tally &counts) {
     forward_pass(s, counts);
     // The error is measured on the activations before the update, which does
     // not touch o: the engine's own sum, after it.
     if (certified::fill_gradient_factors(s)) {
-        gradient_sums_of(s, lanes_of_this_cycle, counts);
+        gradient_sums_of(s, counts);
         update_weights(gradient_sums);
     } else {
         ++counts.engine_cycles;
@@ -701,8 +513,7 @@ KERNO_VECTOR_TARGET float certified_cycle(const shape &s, fallback_tally &counts
 
 using namespace vector_lanes;
 
-float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
-    lanes_of_this_cycle = lanes_wanted;
+float vector_learning_cycle(fallback_tally *tally) {
     return certified::run_cycle(tally, certified_cycle);
 }
 

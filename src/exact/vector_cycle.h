@@ -8,14 +8,8 @@
 
 namespace kerno {
 
-// How the input-to-hidden gradient sums are laid out in the lanes. Both give
-// the same result; the automatic choice takes hidden nodes when at least one
-// input in eight is exactly zero (whose terms are skipped).
-enum class gradient_lanes { automatic, inputs, hidden_nodes };
-
 // Forward pass, update and error of one cycle, as learning_cycle.
-float vector_learning_cycle(fallback_tally *tally = nullptr,
-                            gradient_lanes lanes = gradient_lanes::automatic);
+float vector_learning_cycle(fallback_tally *tally = nullptr);
 
 // The vector sigmoid of `count` net inputs with its exact fallback; returns
 // the number of activations that the certificate left to the exact sigmoid.

@@ -1,4 +1,4 @@
-// The engine's learning cycle, the vector cycle in both lane layouts and the
+// The engine's learning cycle, the vector cycle and the
 // scalar certified cycle against the literal reference, to the bit: after
 // every cycle w, old_weight_diff, h, o and the error must be identical, on a
 // table of shapes, patterns, rates and momenta chosen to reach every path,
@@ -78,7 +78,7 @@ enum class patterns {
     with_infinity,
     with_nan,
     short_mantissa, // multiples of 1/4: sums land on float midpoints
-    mixed,          // one in four 0, one in four 1: both lane layouts
+    mixed,          // one in four 0, one in four 1: zero inputs skipped and not
     tiny,           // near 1e-30: terms below the range of the rounding on bits
     huge,           // near 1e36: sums beyond what the vector cycle takes
     subnormal       // 0 and subnormals of either sign: sums of -0, changes of -0
@@ -168,12 +168,7 @@ const cycle_path paths[] = {
     {"engine", false, false, [](fallback_tally &) { return engine_learning_cycle(); }},
     {"scalar certified", false, true,
      [](fallback_tally &tally) { return scalar_learning_cycle(&tally); }},
-    {"vector, lanes = inputs", true, true,
-     [](fallback_tally &tally) { return vector_learning_cycle(&tally, gradient_lanes::inputs); }},
-    {"vector, lanes = hidden nodes", true, true,
-     [](fallback_tally &tally) {
-         return vector_learning_cycle(&tally, gradient_lanes::hidden_nodes);
-     }},
+    {"vector", true, true, [](fallback_tally &tally) { return vector_learning_cycle(&tally); }},
 };
 
 // Runs net.cycles cycles of the path, each against the reference from the
@@ -234,7 +229,7 @@ TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
 }
 
 std::string path_name(const testing::TestParamInfo<int> &path) {
-    // "vector, lanes = inputs" becomes vector_lanes_inputs.
+    // "scalar certified" becomes scalar_certified.
     std::string name;
     for (const char c : std::string(paths[path.param].name)) {
         if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
@@ -355,14 +350,13 @@ INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Values(1, 2, 3, 4, 5, 7)
 // The vector cycle's update is taken by the engine's steps, which store any
 // NaN as the one quiet NaN. With finite weights and patterns (which the
 // vector cycle requires) only an infinite previous change kept with momentum
-// 0 makes one there: infinity times 0. Both lane layouts must store it, and
+// 0 makes one there: infinity times 0. The vector cycle must store it, and
 // save it, as the engine does.
 TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
     if (!vector_cycle_supported()) {
         GTEST_SKIP() << "no vector cycle on this CPU";
     }
-    for (const gradient_lanes lanes : {gradient_lanes::inputs, gradient_lanes::hidden_nodes}) {
-        SCOPED_TRACE(lanes == gradient_lanes::inputs ? "lanes = inputs" : "lanes = hidden nodes");
+    {
         test_helpers::set_up_heaviest_network(test_helpers::heaviest_inputs::real);
         momentum = 0.0f;
         old_weight_diff[0][10] = HUGE_VALF;
@@ -370,7 +364,7 @@ TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
         const snapshot engine = take_snapshot(engine_learning_cycle());
         restore(before);
         fallback_tally tally;
-        const snapshot vector = take_snapshot(vector_learning_cycle(&tally, lanes));
+        const snapshot vector = take_snapshot(vector_learning_cycle(&tally));
         ASSERT_EQ(tally.engine_cycles, 0) << "the vector cycle must take this cycle itself";
         EXPECT_EQ(test_helpers::bits(w[0][10]), 0x7FC00000u);
         EXPECT_EQ(first_difference(vector, engine), "");
