@@ -1,10 +1,13 @@
-// The certified cycles' shared setup.
+// The certified cycles' shared setup, and the error and the update that
+// every cycle certifies the same way (bounds in scalar_certificate.h).
 #include "exact/certified_setup.h"
 
 #include <cmath>
 
 #include "engine/network_state.h"
+#include "engine/rounding_steps.h"
 #include "engine/training_loop.h"
+#include "exact/scalar_certificate.h"
 
 namespace kerno::certified {
 
@@ -77,6 +80,76 @@ float run_cycle(fallback_tally *tally, cycle_body body) {
         return engine_learning_cycle();
     }
     return body(s, counts);
+}
+
+namespace {
+
+using namespace scalar_certificate;
+
+// =============================================================== the update
+//
+// Each weight's change from its gradient (the negated sum) and its previous
+// change, then the weight moved by it; the change is kept as the next
+// momentum term. Every weight's values are its own, so taking the change and
+// the move together changes nothing. A refused step is the engine's own
+// (rounding_steps.h), which stores a NaN as the one quiet NaN.
+
+void update_block(const float (*sums)[node_slots], int first_from, int from_count, int first_to,
+                  int to_count, fallback_tally &tally) {
+    const float rate = learn_rate;
+    const float kept = momentum;
+    const double rate_held = static_cast<double>(rate);
+    const double kept_held = static_cast<double>(kept);
+    for (int m = first_from; m < first_from + from_count; ++m) {
+        for (int n = first_to; n < first_to + to_count; ++n) {
+            const float gradient = -sums[m][n];
+            const float previous = old_weight_diff[m][n];
+            const double change_sum =
+                static_cast<double>(gradient) * rate_held + static_cast<double>(previous) * kept_held;
+            float change = static_cast<float>(change_sum);
+            if (update_step_refused(change_sum)) {
+                change = steps::weight_change(gradient, previous, rate, kept);
+                ++tally.update_steps;
+            }
+            const double moved = static_cast<double>(w[m][n]) - static_cast<double>(change);
+            float weight = static_cast<float>(moved);
+            if (update_step_refused(moved)) {
+                weight = steps::moved_weight(w[m][n], change);
+                ++tally.update_steps;
+            }
+            w[m][n] = weight;
+            old_weight_diff[m][n] = change;
+        }
+    }
+}
+
+} // namespace
+
+// ================================================================ the error
+//
+// The summed squared error of the activations before the update, each step
+// certified by error_step_refused.
+float certified_error(const shape &s, fallback_tally &tally) {
+    double sum = 0.0;
+    for (int j = 1; j <= s.examples; ++j) {
+        for (int k = s.first_output; k < s.first_output + s.outputs; ++k) {
+            const double difference = static_cast<double>(o[j][k]) - static_cast<double>(t[j][k]);
+            const double y = difference * difference + sum;
+            if (!error_step_refused(y)) {
+                sum = float_held(y);
+                continue;
+            }
+            sum = static_cast<double>(
+                steps::add_error_term(static_cast<float>(sum), o[j][k], t[j][k]));
+            ++tally.error_steps;
+        }
+    }
+    return canonical(static_cast<float>(sum));
+}
+
+void certified_update(const shape &s, const float (*sums)[node_slots], fallback_tally &tally) {
+    update_block(sums, s.first_input, s.inputs, s.first_hidden, s.hidden, tally);
+    update_block(sums, s.first_hidden, s.hidden, s.first_output, s.outputs, tally);
 }
 
 gradient_factors factors;

@@ -1,7 +1,8 @@
 // What the certified cycles (scalar, vector, and any other lane width) share
 // around their own arithmetic: the network's shape, the test of whether a
-// cycle may be certified at all, the start every cycle makes, the gradient
-// factors and their bounds, and the power-of-two test of the forward sums.
+// cycle may be certified at all, the start every cycle makes, the error and
+// the update certified in double, the gradient factors and their bounds, and
+// the power-of-two test of the forward sums.
 // An ordinary unit, compiled for the base instruction set; plain functions
 // and plain arrays, so that a cycle of any lane width reads the same.
 #pragma once
@@ -52,6 +53,16 @@ using cycle_body = float (*)(const shape &s, fallback_tally &tally);
 // it is null), and runs `body` when the network may be certified, else the
 // engine's whole cycle, counted as one left to the engine.
 float run_cycle(fallback_tally *tally, cycle_body body);
+
+// The summed squared error of the activations, each step certified in double
+// (scalar_certificate.h: error_step_refused), a refused one the engine's.
+float certified_error(const shape &s, fallback_tally &tally);
+
+// Each weight's change from its gradient sum (sums, indexed like w) and its
+// previous change, then the weight moved by it, both certified in double
+// (scalar_certificate.h: update_step_refused), a refused one the engine's;
+// the change is kept as the next momentum term.
+void certified_update(const shape &s, const float (*sums)[node_slots], fallback_tally &tally);
 
 // Whether a float is +-0 or a power of two (normal or subnormal): then a
 // product a w with a float w has at most 24 bits, and a net-input step needs

@@ -187,65 +187,6 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
     }
 }
 
-// ================================================================ the error
-//
-// The summed squared error of the activations before the update, each step
-// certified by error_step_refused.
-float certified_error(const shape &s, fallback_tally &tally) {
-    double sum = 0.0;
-    for (int j = 1; j <= s.examples; ++j) {
-        for (int k = s.first_output; k < s.first_output + s.outputs; ++k) {
-            const double difference = static_cast<double>(o[j][k]) - static_cast<double>(t[j][k]);
-            const double y = difference * difference + sum;
-            if (!error_step_refused(y)) {
-                sum = float_held(y);
-                continue;
-            }
-            sum = static_cast<double>(
-                steps::add_error_term(static_cast<float>(sum), o[j][k], t[j][k]));
-            ++tally.error_steps;
-        }
-    }
-    return canonical(static_cast<float>(sum));
-}
-
-// =============================================================== the update
-//
-// Each weight's change from its gradient (the negated sum) and its previous
-// change, then the weight moved by it; the change is kept as the next
-// momentum term. Every weight's values are its own, so taking the change and
-// the move together changes nothing. A refused step is the engine's own
-// (rounding_steps.h), which stores a NaN as the one quiet NaN.
-
-void update_block(int first_from, int from_count, int first_to, int to_count,
-                  fallback_tally &tally) {
-    const float rate = learn_rate;
-    const float kept = momentum;
-    const double rate_held = static_cast<double>(rate);
-    const double kept_held = static_cast<double>(kept);
-    for (int m = first_from; m < first_from + from_count; ++m) {
-        for (int n = first_to; n < first_to + to_count; ++n) {
-            const float gradient = -gradient_sums[m][n];
-            const float previous = old_weight_diff[m][n];
-            const double change_sum =
-                static_cast<double>(gradient) * rate_held + static_cast<double>(previous) * kept_held;
-            float change = static_cast<float>(change_sum);
-            if (update_step_refused(change_sum)) {
-                change = steps::weight_change(gradient, previous, rate, kept);
-                ++tally.update_steps;
-            }
-            const double moved = static_cast<double>(w[m][n]) - static_cast<double>(change);
-            float weight = static_cast<float>(moved);
-            if (update_step_refused(moved)) {
-                weight = steps::moved_weight(w[m][n], change);
-                ++tally.update_steps;
-            }
-            w[m][n] = weight;
-            old_weight_diff[m][n] = change;
-        }
-    }
-}
-
 // ================================================================ the cycle
 
 float certified_cycle(const shape &s, fallback_tally &counts) {
@@ -255,12 +196,11 @@ float certified_cycle(const shape &s, fallback_tally &counts) {
                       counts);
     // The error is measured on the activations before the update, which does
     // not touch o.
-    const float cycle_error = certified_error(s, counts);
+    const float cycle_error = certified::certified_error(s, counts);
     if (certified::fill_gradient_factors(s)) {
         input_to_hidden(s, counts);
         hidden_to_output(s, counts);
-        update_block(s.first_input, s.inputs, s.first_hidden, s.hidden, counts);
-        update_block(s.first_hidden, s.hidden, s.first_output, s.outputs, counts);
+        certified::certified_update(s, gradient_sums, counts);
     } else {
         ++counts.engine_cycles;
         alterweight();

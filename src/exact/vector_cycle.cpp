@@ -93,6 +93,17 @@ struct alignas(32) layer_work {
 };
 layer_work layer;
 
+// The midpoint check of a forward step whose activation is a (in every lane):
+// waived where a is 0 or a power of two, normal or subnormal as a float, which
+// is where its double has no fraction bits; made in the lanes, without a
+// branch.
+KERNO_VECTOR_TARGET __m256i midpoint_check_of(__m256d a) {
+    const __m256i fraction = _mm256_slli_epi64(_mm256_castpd_si256(a), 12);
+    const __m256i waived = _mm256_cmpeq_epi64(fraction, _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_set1_epi64x(check_midpoints),
+                           _mm256_and_si256(waived, _mm256_set1_epi64x(waive_midpoints)));
+}
+
 // One example's net inputs again, each step certified on its own; a refused
 // step is taken by the engine's arithmetic for each real lane of its vector.
 template <int NV>
@@ -103,11 +114,10 @@ KERNO_VECTOR_TARGET void net_inputs_step_by_step(const float *below_row, int fir
         __m256d sum = _mm256_setzero_pd();
         for (int j = 0; j < count_below; ++j) {
             const float a = below_row[first_below + j];
-            const __m256d y =
-                _mm256_fmadd_pd(_mm256_set1_pd(static_cast<double>(a)),
-                                _mm256_load_pd(&layer.weights[j][lane_offset(v)]), sum);
-            const __m256i check =
-                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+            const __m256d activation = _mm256_set1_pd(static_cast<double>(a));
+            const __m256d y = _mm256_fmadd_pd(
+                activation, _mm256_load_pd(&layer.weights[j][lane_offset(v)]), sum);
+            const __m256i check = midpoint_check_of(activation);
             if (midpoint_test_passed(fold_midpoint_test(fresh_test(), y, exact_midpoint, check),
                                      exact_midpoint)) {
                 sum = round_to_float(y);
@@ -127,15 +137,16 @@ KERNO_VECTOR_TARGET void net_inputs_step_by_step(const float *below_row, int fir
     }
 }
 
-// Net inputs of NE examples from `first`, lanes = upper nodes, into layer.net_inputs.
+// Net inputs of NE examples from `first`, lanes = upper nodes, into
+// layer.net_inputs. One test for all NE examples: a refusal (once in a few
+// hundred cycles) takes all of them again step by step.
 template <int NV, int NE>
 KERNO_VECTOR_TARGET void example_net_inputs(const float (*below)[node_slots], int first_below, int count_below,
                         int first_node, int count, int first, fallback_tally &tally) {
     const midpoint_window exact_midpoint(0);
     __m256d sums[NE][NV];
-    __m256i tests[NE];
+    __m256i test = fresh_test();
     for (int e = 0; e < NE; ++e) {
-        tests[e] = fresh_test();
         for (int v = 0; v < NV; ++v) {
             sums[e][v] = _mm256_setzero_pd();
         }
@@ -144,23 +155,22 @@ KERNO_VECTOR_TARGET void example_net_inputs(const float (*below)[node_slots], in
         __m256d activation[NE];
         __m256i check[NE];
         for (int e = 0; e < NE; ++e) {
-            const float a = below[first + e][first_below + j];
-            activation[e] = _mm256_set1_pd(static_cast<double>(a));
-            check[e] =
-                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+            activation[e] = _mm256_set1_pd(static_cast<double>(below[first + e][first_below + j]));
+            check[e] = midpoint_check_of(activation[e]);
         }
         for (int v = 0; v < NV; ++v) {
             const __m256d weight = _mm256_load_pd(&layer.weights[j][lane_offset(v)]);
             for (int e = 0; e < NE; ++e) {
                 const __m256d y = _mm256_fmadd_pd(activation[e], weight, sums[e][v]);
-                tests[e] = fold_midpoint_test(tests[e], y, exact_midpoint, check[e]);
+                test = fold_midpoint_test(test, y, exact_midpoint, check[e]);
                 sums[e][v] = round_to_float(y);
             }
         }
     }
+    const bool passed = midpoint_test_passed(test, exact_midpoint);
     for (int e = 0; e < NE; ++e) {
         float *net = layer.net_inputs[first + e];
-        if (midpoint_test_passed(tests[e], exact_midpoint)) {
+        if (passed) {
             for (int v = 0; v < NV; ++v) {
                 _mm_storeu_ps(&net[lane_offset(v)], _mm256_cvtpd_ps(sums[e][v]));
             }
@@ -183,8 +193,9 @@ KERNO_VECTOR_TARGET void layer_activations(const float (*below)[node_slots], int
                 n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
         }
     }
-    // Enough independent sums to hide the latency of each step.
-    constexpr int together = NV <= 2 ? 4 : NV == 3 ? 3 : 2;
+    // Enough to hide the latency of each step, few enough that the sums,
+    // the activations and their checks stay in the sixteen registers.
+    constexpr int together = NV == 1 ? 4 : NV == 2 ? 3 : 2;
     int e = 1;
     for (; e + together - 1 <= examples; e += together) {
         example_net_inputs<NV, together>(below, first_below, count_below, first_node, count, e,
@@ -353,7 +364,7 @@ template <int NV, bool on_bits>
 KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
                          fallback_tally &tally) {
     // Enough independent sums to hide the latency of each step.
-    constexpr int inputs_together = NV <= 2 ? 3 : 2;
+    constexpr int inputs_together = NV == 1 ? 3 : NV == 2 ? 2 : 1;
     int g = 0;
     for (; g + inputs_together <= count; g += inputs_together) {
         hidden_lane_group<NV, inputs_together, on_bits>(s, nonzero + g, j, tally);
@@ -363,13 +374,27 @@ KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero,
     }
 }
 
-bool holds_negative_zero(const double *sums, int count) {
-    for (int n = 0; n < count; ++n) {
-        if (sums[n] == 0.0 && std::signbit(sums[n])) {
-            return true;
+// The inputs of example j whose terms count, into `list`; returns how many.
+// Those are the nonzero inputs, and a zero one whose sums include a -0 (a
+// tiny negative term rounded to it), because -0 + +0 is +0; a zero term
+// leaves every other sum as it is. Padding lanes hold +0, never -0. Without
+// a branch: every input is written, and the count moves on past those that
+// count.
+template <int NV> KERNO_VECTOR_TARGET int inputs_that_count(const shape &s, int j, int *list) {
+    const __m256i negative_zero = _mm256_set1_epi64x(static_cast<long long>(1ull << 63));
+    int count = 0;
+    for (int m = 0; m < s.inputs; ++m) {
+        __m256i found = _mm256_setzero_si256();
+        for (int v = 0; v < NV; ++v) {
+            const __m256i sums = _mm256_load_si256(
+                reinterpret_cast<const __m256i *>(&by_hidden.sums[m][lane_offset(v)]));
+            found = _mm256_or_si256(found, _mm256_cmpeq_epi64(sums, negative_zero));
         }
+        const int nonzero = work.inputs[j][m] != 0.0 ? 1 : 0;
+        list[count] = m;
+        count += nonzero | (_mm256_testz_si256(found, found) ^ 1);
     }
-    return false;
+    return count;
 }
 
 template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
@@ -390,15 +415,8 @@ template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const
                 _mm256_store_pd(&by_hidden.prefix_size[k][lane_offset(v)], magnitude(p));
             }
         }
-        // The inputs whose terms count: the nonzero ones, and a zero one whose
-        // sums include a -0 (a tiny negative term rounded to it), because
-        // -0 + +0 is +0. A zero term leaves every other sum as it is.
-        int nonzero[node_slots], count = 0;
-        for (int m = 0; m < s.inputs; ++m) {
-            if (work.inputs[j][m] != 0.0 || holds_negative_zero(by_hidden.sums[m], s.hidden)) {
-                nonzero[count++] = m;
-            }
-        }
+        int nonzero[node_slots];
+        const int count = inputs_that_count<NV>(s, j, nonzero);
         if (work.terms_on_bits[j]) {
             hidden_lane_example<NV, true>(s, nonzero, count, j, tally);
         } else {
@@ -497,15 +515,16 @@ KERNO_VECTOR_TARGET void gradient_sums_of(const shape &s, fallback_tally &tally)
 KERNO_VECTOR_TARGET float certified_cycle(const shape &s, fallback_tally &counts) {
     forward_pass(s, counts);
     // The error is measured on the activations before the update, which does
-    // not touch o: the engine's own sum, after it.
+    // not touch o.
+    const float cycle_error = certified::certified_error(s, counts);
     if (certified::fill_gradient_factors(s)) {
         gradient_sums_of(s, counts);
-        update_weights(gradient_sums);
+        certified::certified_update(s, gradient_sums, counts);
     } else {
         ++counts.engine_cycles;
         alterweight();
     }
-    return calc_error();
+    return cycle_error;
 }
 
 } // namespace

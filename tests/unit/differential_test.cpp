@@ -252,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
 // shards of 20 seeds, which ctest runs side by side; the quick tier runs two
 // shards ("Sample"), the full tier all eight ("Rest" carries the CTest label
 // "exhaustive"). The certified paths must also have reached every kind of
-// exact step, so that those are compared too: every shard reaches net-input
-// and gradient steps and cycles left to the engine; an exact sigmoid is rare
+// exact step, so that those are compared too: every shard reaches net-input,
+// gradient, error and update steps and cycles left to the engine; an exact sigmoid is rare
 // (hundreds per path in the shard of seeds 1120 to 1139, a few or none in
 // any other), so that shard runs in both tiers and must reach it.
 constexpr int networks_per_shard = 20;
@@ -338,6 +338,8 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             }
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
+            EXPECT_GT(tally.error_steps, 0);
+            EXPECT_GT(tally.update_steps, 0);
             EXPECT_GT(tally.engine_cycles, 0);
         }
     }
@@ -347,10 +349,10 @@ INSTANTIATE_TEST_SUITE_P(Sample, RandomNetworks, testing::Values(0, shard_with_e
                          seed_range_name);
 INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Values(1, 2, 3, 4, 5, 7), seed_range_name);
 
-// The vector cycle's update is taken by the engine's steps, which store any
-// NaN as the one quiet NaN. With finite weights and patterns (which the
-// vector cycle requires) only an infinite previous change kept with momentum
-// 0 makes one there: infinity times 0. The vector cycle must store it, and
+// The vector cycle's update refuses a non-finite change or weight, which the
+// engine's steps then take, storing any NaN as the one quiet NaN. With finite
+// weights and patterns (which the vector cycle requires) only an infinite
+// previous change kept with momentum 0 makes one there: infinity times 0. The vector cycle must store it, and
 // save it, as the engine does.
 TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
     if (!vector_cycle_supported()) {
