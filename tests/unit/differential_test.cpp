@@ -424,5 +424,29 @@ TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
     EXPECT_EQ(scalar_cycle_in_use(), !vector_cycle_supported() && software_format());
 }
 
+// Where the extended format is the x87's, the smallest networks are left to the
+// engine's cycle, which is faster there: below 8 weights times examples.
+TEST(Dispatch, TheSmallestNetworksAreTheEnginesWithTheX87Format) {
+    const struct {
+        int inputs, hidden, outputs, examples;
+        bool vector_pays;
+    } cases[] = {{1, 1, 1, 1, false}, {1, 1, 1, 3, false}, {2, 1, 1, 2, false},
+                 {1, 1, 1, 4, true},  {1, 2, 1, 2, true},  {3, 3, 1, 4, true},
+                 {10, 10, 10, 29, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.inputs) + "-" + std::to_string(c.hidden) + "-" +
+                     std::to_string(c.outputs) + ", " + std::to_string(c.examples) + " examples");
+        first_node_in_input = 0;
+        last_node_in_input = c.inputs - 1;
+        first_node_in_hidden = c.inputs;
+        last_node_in_hidden = c.inputs + c.hidden - 1;
+        first_node_in_output = c.inputs + c.hidden;
+        last_node_in_output = c.inputs + c.hidden + c.outputs - 1;
+        num_of_train_egs = c.examples;
+        EXPECT_EQ(vector_cycle_pays(), software_format() || c.vector_pays);
+    }
+    reset_network_state();
+}
+
 } // namespace
 } // namespace kerno
