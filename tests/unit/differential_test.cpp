@@ -424,6 +424,43 @@ TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
     EXPECT_EQ(scalar_cycle_in_use(), !vector_cycle_supported() && software_format());
 }
 
+// A forward sum whose double lands exactly on a float midpoint while the
+// extended sum lies just below it: 1.5 w with w = 1 + 9 2^-23 is a midpoint
+// (25 bits), the sum before it is -2^-60, below half a unit of the double,
+// so the double rounds to the midpoint and then to even (up), where the
+// engine's sum keeps the -2^-60 and rounds down. The activation 1.5 is no
+// power of two, so the step must be refused and taken exactly; the two
+// roundings of the net input give different activations, so a waiver taken
+// too widely shows in h.
+TEST(Differential, AForwardSumOnAFloatMidpointIsTheEngines) {
+    for (const cycle_path &path : paths) {
+        if (!path.certified || (path.needs_vector_cpu && !vector_cycle_supported())) {
+            continue;
+        }
+        SCOPED_TRACE(path.name);
+        reset_network_state();
+        first_node_in_input = 0;
+        last_node_in_input = 1;
+        first_node_in_hidden = last_node_in_hidden = 2;
+        first_node_in_output = last_node_in_output = 3;
+        num_of_train_egs = 1;
+        i[1][0] = 0x1p-30f;
+        i[1][1] = 1.5f;
+        t[1][3] = 0.9f;
+        w[0][2] = -0x1p-30f;
+        w[1][2] = 0x1.000012p0f;
+        w[2][3] = 0.5f;
+        const snapshot before = take_snapshot(0.0f);
+        const snapshot engine = take_snapshot(engine_learning_cycle());
+        restore(before);
+        fallback_tally tally;
+        const snapshot certified = take_snapshot(path.cycle(tally));
+        EXPECT_EQ(first_difference(certified, engine), "");
+        EXPECT_EQ(tally.net_input_steps, 1);
+    }
+    reset_network_state();
+}
+
 // Where the extended format is the x87's, the smallest networks are left to the
 // engine's cycle, which is faster there: below 8 weights times examples.
 TEST(Dispatch, TheSmallestNetworksAreTheEnginesWithTheX87Format) {
