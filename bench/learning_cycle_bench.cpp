@@ -49,14 +49,18 @@ void heaviest_network(bool binary) {
     }
 }
 
+void definition_network(const std::string &definition) {
+    fake::reset();
+    fake::set_file("net", definition);
+    fake::set_console_input("net\n");
+    init();
+}
+
 void example_network(const char *name) {
     std::ifstream file(std::string(KERNO_EXAMPLES_DIR "/") + name);
     std::stringstream text;
     text << file.rdbuf();
-    fake::reset();
-    fake::set_file("net", text.str());
-    fake::set_console_input("net\n");
-    init();
+    definition_network(text.str());
 }
 
 void heaviest_binary() {
@@ -71,6 +75,10 @@ void demonstration_network() {
 void xor_network() {
     example_network("xor.net");
 }
+// The smallest network there is: one node a layer, one example.
+void smallest_network() {
+    definition_network("0 0\n1 1\n2 2\n1\ntrain\n\n1\n\n0.9\n");
+}
 
 struct network {
     const char *name;
@@ -80,20 +88,14 @@ struct network {
 const network networks[] = {{"heaviest binary", heaviest_binary, 200},
                             {"heaviest real", heaviest_real, 200},
                             {"demonstration", demonstration_network, 1000},
-                            {"xor.net", xor_network, 20000}};
+                            {"xor.net", xor_network, 20000},
+                            {"1-1-1, 1 example", smallest_network, 20000}};
 constexpr int network_count = sizeof networks / sizeof networks[0];
 
 float vector_cycle() {
     return vector_learning_cycle();
 }
 
-float vector_cycle_by_inputs() {
-    return vector_learning_cycle(nullptr, gradient_lanes::inputs);
-}
-
-float vector_cycle_by_hidden_nodes() {
-    return vector_learning_cycle(nullptr, gradient_lanes::hidden_nodes);
-}
 float scalar_cycle() {
     return scalar_learning_cycle();
 }
@@ -154,11 +156,6 @@ int main(int argc, char **argv) {
                                 true}};
     if (with_vector) {
         paths.push_back({"vector cycle (AVX2, FMA)", vector_cycle, nothing, true});
-        // Each layout of the input-to-hidden gradient lanes forced, to weigh
-        // what each earns against the automatic choice.
-        paths.push_back({"vector, lanes by inputs", vector_cycle_by_inputs, nothing, true});
-        paths.push_back(
-            {"vector, lanes by hidden nodes", vector_cycle_by_hidden_nodes, nothing, true});
     }
     paths.push_back({"scalar certified cycle", scalar_cycle, nothing, true});
     paths.push_back({"dispatched (learning_cycle)", learning_cycle, nothing, true});

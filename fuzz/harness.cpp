@@ -179,19 +179,14 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
         learn_rate = test_helpers::drawn_rate(bytes.next_word());
         momentum = test_helpers::drawn_momentum(bytes.next_word());
     }
-    // The scalar certified cycle on every machine; the vector cycle in each
-    // lane layout where the CPU has it.
+    // The scalar certified cycle on every machine; the vector cycle where the
+    // CPU has it.
     const struct {
         bool needs_vector_cpu;
         float (*cycle)(fallback_tally *tally);
     } paths[] = {
         {false, [](fallback_tally *tally) { return scalar_learning_cycle(tally); }},
-        {true,
-         [](fallback_tally *tally) { return vector_learning_cycle(tally, gradient_lanes::inputs); }},
-        {true,
-         [](fallback_tally *tally) {
-             return vector_learning_cycle(tally, gradient_lanes::hidden_nodes);
-         }},
+        {true, [](fallback_tally *tally) { return vector_learning_cycle(tally); }},
     };
     for (const auto &path : paths) {
         if (path.needs_vector_cpu && !vector_cycle_supported()) {

@@ -16,7 +16,7 @@ void alterweight();
 // The update alone, from the running sums of every gradient of both blocks
 // (before their negation), indexed like w: every change is formed from its
 // gradient and the previous change, then every weight moves by its change
-// (rounding_steps.h). The certified cycles hand their certified sums here.
+// (rounding_steps.h).
 void update_weights(const float (*sums)[node_slots]);
 
 } // namespace kerno

@@ -63,11 +63,26 @@ bool scalar_cycle_in_use() {
     return in_use;
 }
 
+bool vector_cycle_pays() {
+    if (!std::is_same_v<extended, long double>) {
+        return true; // the engine makes every rounding a call of the software format
+    }
+    const int hidden = nodes_in(first_node_in_hidden, last_node_in_hidden);
+    const int weights = (nodes_in(first_node_in_input, last_node_in_input) +
+                         nodes_in(first_node_in_output, last_node_in_output)) *
+                        hidden;
+    // Measured with make bench (docs/development.md): one node a layer and
+    // one example, 2, is where the engine wins; from 8 up the vector cycle
+    // does (one node a layer and four examples, xor.net with 48).
+    constexpr int least_weights_times_examples = 8;
+    return weights * num_of_train_egs >= least_weights_times_examples;
+}
+
 #if !defined(__x86_64__)
 // No vector cycle is built for this machine, and vector_cycle_supported() says
 // so; callers that ask for the vector cycle anyway get the engine's, counted
 // as a cycle left to the engine.
-float vector_learning_cycle(fallback_tally *tally, gradient_lanes /*lanes*/) {
+float vector_learning_cycle(fallback_tally *tally) {
     if (tally != nullptr) {
         ++tally->engine_cycles;
     }
@@ -81,16 +96,20 @@ float vector_learning_cycle(fallback_tally *tally, gradient_lanes /*lanes*/) {
 //     starts with 0) keeps the engine's cycle, refusing both certified ones:
 //     to compare them with it, or on a CPU that misreports its features.
 //  2. Else the vector cycle, on x86-64 where the CPU has AVX2 and FMA,
-//     whichever extended format the build has.
+//     whichever extended format the build has, unless the extended format
+//     is the x87's and the network is so small that the engine's cycle is
+//     faster (vector_cycle_pays: the number of weights times the number of
+//     examples below 8); that is checked every cycle, as one process may
+//     train several networks (the tool, the tests).
 //  3. Else the scalar certified cycle where extended is the software format
 //     (ARM64, WebAssembly, a KERNO_SOFT_EXTENDED build): the engine would make
 //     every one of its roundings a function call.
 //  4. Else the engine's own cycle, which the x87 format makes fast.
-// Each choice is made once per process (the statics above).
+// Each choice but the size is made once per process (the statics above).
 float learning_cycle() {
 #if defined(__x86_64__)
     if (vector_cycle_in_use()) {
-        return vector_learning_cycle();
+        return vector_cycle_pays() ? vector_learning_cycle() : engine_learning_cycle();
     }
 #endif
     if (scalar_cycle_in_use()) {

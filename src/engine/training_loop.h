@@ -24,6 +24,11 @@ float engine_learning_cycle();
 bool vector_cycle_supported();
 bool vector_cycle_in_use();
 bool scalar_cycle_in_use();
+// Whether the network in the state is large enough for the vector cycle to be
+// faster than the engine's cycle (always, where the extended format is the
+// software one); learning_cycle asks it each cycle where the vector cycle is
+// in use.
+bool vector_cycle_pays();
 
 // The training loop without its messages: runs cycles, storing each cycle's
 // error in `error`, until the error is below stopping_error or

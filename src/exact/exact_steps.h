@@ -3,7 +3,7 @@
 // state: each returns exactly what the engine's running sum holds after that
 // term. The other steps (net input, sigmoid, error, change and move) need no
 // state beyond their operands, and the cycles call them from rounding_steps.h
-// directly; the update as a whole is the engine's update_weights.
+// directly.
 #pragma once
 
 namespace kerno::exact_steps {

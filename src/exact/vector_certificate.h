@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "exact/certified_setup.h"
+
 // Every function that takes or makes a vector of lanes carries this target,
 // and only those: the rest of the program, and the plain functions of the
 // cycle itself (inline ones of shared headers included), are compiled for the
@@ -100,7 +102,7 @@ KERNO_VECTOR_TARGET inline bool midpoint_test_passed(__m256i test, const midpoin
 // midpoint within K = 2^14 units of y, and y in the normal float range,
 // float(U) == float(y).
 inline constexpr std::uint32_t sum_window_ulps = 1u << 14;
-inline constexpr double cancellation_scale = 0x1p-10; // |x| is stored times this
+using certified::cancellation_scale; // |x| is stored times this
 
 struct step_test {
     __m256i midpoint;
@@ -139,7 +141,7 @@ KERNO_VECTOR_TARGET inline void certified_step_on_bits(__m256d &sum, __m256d p, 
         test.midpoint,
         _mm256_or_si256(window, _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000ull))));
 }
-inline constexpr double smallest_term_on_bits = 0x1p-116;
+using certified::smallest_term_on_bits;
 
 KERNO_VECTOR_TARGET inline bool step_test_passed(const step_test &test, const midpoint_window &window) {
     const __m256d cancelled = _mm256_cmp_pd(test.cancellation, _mm256_setzero_pd(), _CMP_GT_OQ);

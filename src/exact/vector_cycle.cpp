@@ -46,11 +46,6 @@ int smaller(int a, int b) {
     return a < b ? a : b;
 }
 
-// Maximum of non-NaN doubles, without the library's NaN rules.
-double larger(double a, double b) {
-    return a > b ? a : b;
-}
-
 // The mask of the first `count` lanes of a vector (none below 1, all four
 // from 4 up).
 int first_lanes(int count) {
@@ -78,53 +73,6 @@ template <int NV = 1, typename Body> void with_vectors(int count, Body body) {
     body(std::integral_constant<int, NV>{});
 }
 
-// Four floats of a row from `first`, widened to double; lanes at or past
-// `count` read as 0 (a masked load does not touch them).
-KERNO_VECTOR_TARGET __m256d load_row(const float *row, int first, int count) {
-    const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
-    return _mm256_cvtps_pd(_mm_maskload_ps(row + first, keep));
-}
-
-KERNO_VECTOR_TARGET double lane_max(__m256d v) {
-    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
-}
-
-KERNO_VECTOR_TARGET double lane_min(__m256d v) {
-    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
-}
-
-// |v| where nonzero, infinity where 0: what the smallest nonzero size takes.
-KERNO_VECTOR_TARGET __m256d nonzero_size(__m256d v) {
-    const __m256d size = magnitude(v);
-    const __m256d zero = _mm256_cmp_pd(size, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    return _mm256_blendv_pd(size, _mm256_set1_pd(HUGE_VAL), zero);
-}
-
-// Largest magnitude of a block of floats, and whether all are finite (a NaN
-// fails the ordered compare with the largest double).
-struct block_extent {
-    double largest = 0.0;
-    bool all_finite = true;
-};
-
-KERNO_VECTOR_TARGET void include_block(block_extent &extent, const float (*rows)[node_slots], int first_row,
-                   int row_count, int first_column, int column_count) {
-    __m256d largest = _mm256_setzero_pd();
-    __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-    const __m256d limit = _mm256_set1_pd(0x1.fffffep127);
-    for (int r = first_row; r < first_row + row_count; ++r) {
-        for (int c = 0; c < column_count; c += lanes) {
-            const __m256d size = magnitude(load_row(rows[r], first_column + c, column_count - c));
-            finite = _mm256_and_pd(finite, _mm256_cmp_pd(size, limit, _CMP_LE_OQ));
-            largest = _mm256_max_pd(largest, size);
-        }
-    }
-    extent.all_finite = extent.all_finite && _mm256_movemask_pd(finite) == 0xF;
-    extent.largest = larger(extent.largest, lane_max(largest));
-}
-
 // ============================================================ forward pass
 //
 // Lanes are the nodes of the upper layer; each lane's running sum takes the
@@ -145,6 +93,17 @@ struct alignas(32) layer_work {
 };
 layer_work layer;
 
+// The midpoint check of a forward step whose activation is a (in every lane):
+// waived where a is 0 or a power of two, normal or subnormal as a float, which
+// is where its double has no fraction bits; made in the lanes, without a
+// branch.
+KERNO_VECTOR_TARGET __m256i midpoint_check_of(__m256d a) {
+    const __m256i fraction = _mm256_slli_epi64(_mm256_castpd_si256(a), 12);
+    const __m256i waived = _mm256_cmpeq_epi64(fraction, _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_set1_epi64x(check_midpoints),
+                           _mm256_and_si256(waived, _mm256_set1_epi64x(waive_midpoints)));
+}
+
 // One example's net inputs again, each step certified on its own; a refused
 // step is taken by the engine's arithmetic for each real lane of its vector.
 template <int NV>
@@ -155,11 +114,10 @@ KERNO_VECTOR_TARGET void net_inputs_step_by_step(const float *below_row, int fir
         __m256d sum = _mm256_setzero_pd();
         for (int j = 0; j < count_below; ++j) {
             const float a = below_row[first_below + j];
-            const __m256d y =
-                _mm256_fmadd_pd(_mm256_set1_pd(static_cast<double>(a)),
-                                _mm256_load_pd(&layer.weights[j][lane_offset(v)]), sum);
-            const __m256i check =
-                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+            const __m256d activation = _mm256_set1_pd(static_cast<double>(a));
+            const __m256d y = _mm256_fmadd_pd(
+                activation, _mm256_load_pd(&layer.weights[j][lane_offset(v)]), sum);
+            const __m256i check = midpoint_check_of(activation);
             if (midpoint_test_passed(fold_midpoint_test(fresh_test(), y, exact_midpoint, check),
                                      exact_midpoint)) {
                 sum = round_to_float(y);
@@ -179,15 +137,16 @@ KERNO_VECTOR_TARGET void net_inputs_step_by_step(const float *below_row, int fir
     }
 }
 
-// Net inputs of NE examples from `first`, lanes = upper nodes, into layer.net_inputs.
+// Net inputs of NE examples from `first`, lanes = upper nodes, into
+// layer.net_inputs. One test for all NE examples: a refusal (once in a few
+// hundred cycles) takes all of them again step by step.
 template <int NV, int NE>
 KERNO_VECTOR_TARGET void example_net_inputs(const float (*below)[node_slots], int first_below, int count_below,
                         int first_node, int count, int first, fallback_tally &tally) {
     const midpoint_window exact_midpoint(0);
     __m256d sums[NE][NV];
-    __m256i tests[NE];
+    __m256i test = fresh_test();
     for (int e = 0; e < NE; ++e) {
-        tests[e] = fresh_test();
         for (int v = 0; v < NV; ++v) {
             sums[e][v] = _mm256_setzero_pd();
         }
@@ -196,23 +155,22 @@ KERNO_VECTOR_TARGET void example_net_inputs(const float (*below)[node_slots], in
         __m256d activation[NE];
         __m256i check[NE];
         for (int e = 0; e < NE; ++e) {
-            const float a = below[first + e][first_below + j];
-            activation[e] = _mm256_set1_pd(static_cast<double>(a));
-            check[e] =
-                _mm256_set1_epi64x(power_of_two_or_zero(a) ? waive_midpoints : check_midpoints);
+            activation[e] = _mm256_set1_pd(static_cast<double>(below[first + e][first_below + j]));
+            check[e] = midpoint_check_of(activation[e]);
         }
         for (int v = 0; v < NV; ++v) {
             const __m256d weight = _mm256_load_pd(&layer.weights[j][lane_offset(v)]);
             for (int e = 0; e < NE; ++e) {
                 const __m256d y = _mm256_fmadd_pd(activation[e], weight, sums[e][v]);
-                tests[e] = fold_midpoint_test(tests[e], y, exact_midpoint, check[e]);
+                test = fold_midpoint_test(test, y, exact_midpoint, check[e]);
                 sums[e][v] = round_to_float(y);
             }
         }
     }
+    const bool passed = midpoint_test_passed(test, exact_midpoint);
     for (int e = 0; e < NE; ++e) {
         float *net = layer.net_inputs[first + e];
-        if (midpoint_test_passed(tests[e], exact_midpoint)) {
+        if (passed) {
             for (int v = 0; v < NV; ++v) {
                 _mm_storeu_ps(&net[lane_offset(v)], _mm256_cvtpd_ps(sums[e][v]));
             }
@@ -235,8 +193,9 @@ KERNO_VECTOR_TARGET void layer_activations(const float (*below)[node_slots], int
                 n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
         }
     }
-    // Enough independent sums to hide the latency of each step.
-    constexpr int together = NV <= 2 ? 4 : NV == 3 ? 3 : 2;
+    // Enough to hide the latency of each step, few enough that the sums,
+    // the activations and their checks stay in the sixteen registers.
+    constexpr int together = NV == 1 ? 4 : NV == 2 ? 3 : 2;
     int e = 1;
     for (; e + together - 1 <= examples; e += together) {
         example_net_inputs<NV, together>(below, first_below, count_below, first_node, count, e,
@@ -279,107 +238,12 @@ KERNO_VECTOR_TARGET void forward_pass(const shape &s, fallback_tally &tally) {
 
 // ======================================================== gradient factors
 //
-// Per example, in double: the factors every term shares. Each is a product
-// or difference of floats with at most four roundings, so a term's prefix
-// has at most eight (against the engine's eight in the extended format):
-// within 2^-49.9 of itself. No underflow: every nonzero factor is at least
-// 2^-149, and six of them stay far above the double range's end.
+// The shared ones (certified_setup.h: fill_gradient_factors), read in lanes:
+// each row is padded with zeros to the end of its last vector. The sums,
+// indexed like w, are this cycle's.
 
-struct alignas(32) gradient_work {
-    // Each row is filled up to the end of its layer's last vector.
-    double hidden[example_rows][padded];        // h, lanes = hidden nodes, 0 past the last
-    double hidden_scaled[example_rows][padded]; // |h| * 2^-10
-    double hidden_slope[example_rows][padded];  // h (1 - h)
-    double error_term[example_rows][padded];    // (t - o) o (1 - o), lanes = output nodes
-    double output_factor[example_rows][padded]; // o (1 - o) (t - o)
-    double to_output[node_slots][padded];       // w[hidden][output] as [output][hidden lane]
-    double inputs[example_rows][padded];        // i, lanes = input nodes, 0 past the last
-    double inputs_scaled[example_rows][padded]; // |i| * 2^-10
-    bool terms_on_bits[example_rows];           // every nonzero term at least 2^-116
-    int zero_inputs;                            // inputs exactly 0, over all examples
-    float sums[node_slots][node_slots];         // the gradient sums, indexed like w
-};
-gradient_work work;
-
-// Fills work; returns false when some partial sum could reach 2^120 (then
-// float(y) might overflow where y does not), leaving the update to the engine.
-KERNO_VECTOR_TARGET bool gradient_factors(const shape &s) {
-    const int hidden_vectors = vectors_for(s.hidden);
-    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(cancellation_scale);
-    __m256d smallest_weight = _mm256_set1_pd(HUGE_VAL);
-    for (int k = 0; k < s.outputs; ++k) {
-        for (int v = 0; v < hidden_vectors; ++v) {
-            alignas(32) double column[lanes];
-            for (int l = 0; l < lanes; ++l) {
-                const int n = lanes * v + l;
-                column[l] = n < s.hidden
-                                ? static_cast<double>(w[s.first_hidden + n][s.first_output + k])
-                                : 0.0;
-            }
-            const __m256d weights = _mm256_load_pd(column);
-            _mm256_store_pd(&work.to_output[k][lane_offset(v)], weights);
-            smallest_weight = _mm256_min_pd(smallest_weight, nonzero_size(weights));
-        }
-    }
-    block_extent weights;
-    include_block(weights, w, s.first_hidden, s.hidden, s.first_output, s.outputs);
-    __m256d largest_prefix = _mm256_setzero_pd(), largest_output_term = _mm256_setzero_pd(),
-            largest_input = _mm256_setzero_pd();
-    const __m256d largest_weight = _mm256_set1_pd(weights.largest);
-    int zeros = 0;
-    for (int j = 1; j <= s.examples; ++j) {
-        __m256d largest_slope = _mm256_setzero_pd(), smallest_slope = _mm256_set1_pd(HUGE_VAL);
-        for (int v = 0; v < hidden_vectors; ++v) {
-            const __m256d x = load_row(h[j], s.first_hidden + lanes * v, s.hidden - lanes * v);
-            const __m256d slope = _mm256_mul_pd(x, _mm256_sub_pd(one, x));
-            _mm256_store_pd(&work.hidden[j][lane_offset(v)], x);
-            _mm256_store_pd(&work.hidden_scaled[j][lane_offset(v)],
-                            _mm256_mul_pd(magnitude(x), scale));
-            _mm256_store_pd(&work.hidden_slope[j][lane_offset(v)], slope);
-            largest_slope = _mm256_max_pd(largest_slope, magnitude(slope));
-            smallest_slope = _mm256_min_pd(smallest_slope, nonzero_size(slope));
-        }
-        __m256d largest_error = _mm256_setzero_pd(), smallest_error = _mm256_set1_pd(HUGE_VAL);
-        for (int v = 0; v < vectors_for(s.outputs); ++v) {
-            const int first = s.first_output + lanes * v, count = s.outputs - lanes * v;
-            const __m256d out = load_row(o[j], first, count), target = load_row(t[j], first, count);
-            const __m256d difference = _mm256_sub_pd(target, out), rest = _mm256_sub_pd(one, out);
-            const __m256d error = _mm256_mul_pd(_mm256_mul_pd(difference, out), rest);
-            const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(out, rest), difference);
-            _mm256_store_pd(&work.error_term[j][lane_offset(v)], error);
-            _mm256_store_pd(&work.output_factor[j][lane_offset(v)], factor);
-            largest_error = _mm256_max_pd(largest_error, magnitude(error));
-            smallest_error = _mm256_min_pd(smallest_error, nonzero_size(error));
-            largest_output_term = _mm256_max_pd(largest_output_term, magnitude(factor));
-        }
-        __m256d smallest_input = _mm256_set1_pd(HUGE_VAL);
-        for (int v = 0; v < vectors_for(s.inputs); ++v) {
-            const __m256d x = load_row(i[j], s.first_input + lanes * v, s.inputs - lanes * v);
-            _mm256_store_pd(&work.inputs[j][lane_offset(v)], x);
-            _mm256_store_pd(&work.inputs_scaled[j][lane_offset(v)],
-                            _mm256_mul_pd(magnitude(x), scale));
-            largest_input = _mm256_max_pd(largest_input, magnitude(x));
-            smallest_input = _mm256_min_pd(smallest_input, nonzero_size(x));
-            const __m256d zero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
-            const int real = first_lanes(s.inputs - lanes * v);
-            zeros += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(zero) & real));
-        }
-        largest_prefix = _mm256_max_pd(
-            largest_prefix,
-            _mm256_mul_pd(_mm256_mul_pd(largest_error, largest_weight), largest_slope));
-        // The product of the smallest factors, with room for its own roundings.
-        const double smallest_term = lane_min(smallest_error) * lane_min(smallest_weight) *
-                                     lane_min(smallest_slope) * lane_min(smallest_input) *
-                                     (1.0 - 0x1p-40);
-        work.terms_on_bits[j] = smallest_term >= smallest_term_on_bits;
-    }
-    work.zero_inputs = zeros;
-    // Every partial sum is at most (number of terms) * (largest term), times
-    // (1 + 2^-24) per rounding: far below 2^120 * 2^5 for at most 870 terms.
-    const double input_terms = static_cast<double>(s.examples) * s.outputs;
-    return lane_max(largest_prefix) * lane_max(largest_input) * input_terms < 0x1p120 &&
-           lane_max(largest_output_term) * s.examples < 0x1p120;
-}
+const certified::gradient_factors &work = certified::factors;
+float gradient_sums[node_slots][node_slots];
 
 // ================================================= running sums of terms
 //
@@ -430,171 +294,6 @@ KERNO_VECTOR_TARGET void step(__m256d &sum, const step_operands &op, step_test &
         certified_step_on_bits(sum, op.p, op.p_size, op.x, op.x_scaled, test, sum_window_ulps);
     } else {
         certified_step(sum, op.p, op.p_size, op.x, op.x_scaled, test, window);
-    }
-}
-
-// ------------------------------------------ input-to-hidden, lanes = inputs
-//
-// NN hidden nodes at a time, NV vectors of inputs each; a row is one example
-// (all output nodes). The prefix is a broadcast, the inputs are loads. With
-// a shared tail, two nodes whose last vector holds at most two inputs share
-// one vector for it: lanes (node 0, m), (node 0, m + 1), (node 1, m),
-// (node 1, m + 1); five vectors instead of six for ten inputs.
-
-struct alignas(32) input_lane_work {
-    double prefix[2][example_rows][padded]; // [node of the pair][example][output lane]
-};
-input_lane_work by_inputs;
-
-template <int NV, bool shared_tail> constexpr int own_vectors = shared_tail ? NV - 1 : NV;
-
-// The tail's inputs of example j: its first two, twice.
-KERNO_VECTOR_TARGET step_operands tail_inputs(int j, int first_tail_input) {
-    const __m256d x = _mm256_load_pd(&work.inputs[j][first_tail_input]);
-    const __m256d xs = _mm256_load_pd(&work.inputs_scaled[j][first_tail_input]);
-    return {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_permute4x64_pd(x, 0x44),
-            _mm256_permute4x64_pd(xs, 0x44)};
-}
-
-KERNO_VECTOR_TARGET step_operands tail_prefix(step_operands inputs, int j, int k) {
-    const __m256d p0 = _mm256_set1_pd(by_inputs.prefix[0][j][k]);
-    const __m256d p1 = _mm256_set1_pd(by_inputs.prefix[1][j][k]);
-    inputs.p = _mm256_blend_pd(p0, p1, 0xC);
-    inputs.p_size = magnitude(inputs.p);
-    return inputs;
-}
-
-template <int NV, int NN, bool shared_tail, bool on_bits>
-KERNO_VECTOR_TARGET void input_lane_row(const shape &s, int j, __m256d (&sums)[NN][NV], step_test &test,
-                    const midpoint_window &window) {
-    constexpr int own = own_vectors<NV, shared_tail>;
-    const step_operands tail = shared_tail ? tail_inputs(j, lanes * own) : step_operands{};
-    for (int k = 0; k < s.outputs; ++k) {
-        for (int q = 0; q < NN; ++q) {
-            const double p = by_inputs.prefix[q][j][k];
-            const __m256d pv = _mm256_set1_pd(p), pa = _mm256_set1_pd(std::fabs(p));
-            for (int v = 0; v < own; ++v) {
-                step<on_bits>(sums[q][v],
-                              {pv, pa, _mm256_load_pd(&work.inputs[j][lane_offset(v)]),
-                               _mm256_load_pd(&work.inputs_scaled[j][lane_offset(v)])},
-                              test, window);
-            }
-        }
-        if constexpr (shared_tail) {
-            step<on_bits>(sums[0][own], tail_prefix(tail, j, k), test, window);
-        }
-    }
-}
-
-template <int NV, int NN, bool shared_tail>
-KERNO_VECTOR_TARGET void input_lane_nodes(const shape &s, int first_node, fallback_tally &tally) {
-    constexpr int own = own_vectors<NV, shared_tail>;
-    // (error term * w) * h (1 - h), as by hidden nodes, four output nodes at a time.
-    for (int q = 0; q < NN; ++q) {
-        const int n = first_node + q;
-        for (int v = 0; v < vectors_for(s.outputs); ++v) {
-            const __m256d weights =
-                load_row(w[s.first_hidden + n], s.first_output + lanes * v, s.outputs - lanes * v);
-            for (int j = 1; j <= s.examples; ++j) {
-                const __m256d e = _mm256_load_pd(&work.error_term[j][lane_offset(v)]);
-                _mm256_store_pd(&by_inputs.prefix[q][j][lane_offset(v)],
-                                _mm256_mul_pd(_mm256_mul_pd(e, weights),
-                                              _mm256_set1_pd(work.hidden_slope[j][n])));
-            }
-        }
-    }
-    const midpoint_window window(sum_window_ulps);
-    // sums[q][v]: node q, inputs 4v..4v+3; with a shared tail, sums[0][NV - 1]
-    // is the tail and sums[1][NV - 1] is unused.
-    __m256d sums[NN][NV];
-    for (int q = 0; q < NN; ++q) {
-        for (int v = 0; v < NV; ++v) {
-            sums[q][v] = _mm256_setzero_pd();
-        }
-    }
-    const int first_tail_input = lanes * own;
-    const int tail_lanes = first_lanes(s.inputs - first_tail_input) * 5; // lanes 0, 1 and 2, 3
-    for (int j = 1; j <= s.examples; ++j) {
-        __m256d start[NN][NV];
-        std::memcpy(start, sums, sizeof sums);
-        step_test test;
-        if (work.terms_on_bits[j]) {
-            input_lane_row<NV, NN, shared_tail, true>(s, j, sums, test, window);
-        } else {
-            input_lane_row<NV, NN, shared_tail, false>(s, j, sums, test, window);
-        }
-        if (step_test_passed(test, window)) {
-            continue;
-        }
-        for (int q = 0; q < NN; ++q) {
-            const int n = first_node + q;
-            for (int v = 0; v < own; ++v) {
-                const double *x = work.inputs[j] + lane_offset(v);
-                const double *xs = work.inputs_scaled[j] + lane_offset(v);
-                sums[q][v] = row_step_by_step(
-                    start[q][v], s.outputs, first_lanes(s.inputs - lanes * v),
-                    [&](int k) KERNO_VECTOR_TARGET {
-                        const double p = by_inputs.prefix[q][j][k];
-                        return step_operands{_mm256_set1_pd(p), _mm256_set1_pd(std::fabs(p)),
-                                             _mm256_load_pd(x), _mm256_load_pd(xs)};
-                    },
-                    [&](int l, int k, float sum) {
-                        return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
-                                                                     s.first_hidden + n,
-                                                                     s.first_input + lanes * v + l);
-                    },
-                    tally);
-            }
-        }
-        if constexpr (shared_tail) {
-            const step_operands tail = tail_inputs(j, first_tail_input);
-            sums[0][own] = row_step_by_step(
-                start[0][own], s.outputs, tail_lanes,
-                [&](int k) KERNO_VECTOR_TARGET { return tail_prefix(tail, j, k); },
-                [&](int l, int k, float sum) {
-                    return exact_steps::add_input_to_hidden_term(
-                        sum, j, s.first_output + k, s.first_hidden + first_node + l / 2,
-                        s.first_input + first_tail_input + l % 2);
-                },
-                tally);
-        }
-    }
-    for (int q = 0; q < NN; ++q) {
-        alignas(32) double out[padded] = {};
-        for (int v = 0; v < own; ++v) {
-            _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
-        }
-        for (int m = 0; m < smaller(s.inputs, lanes * own); ++m) {
-            work.sums[s.first_input + m][s.first_hidden + first_node + q] =
-                static_cast<float>(out[m]);
-        }
-    }
-    if constexpr (shared_tail) {
-        alignas(32) double out[lanes];
-        _mm256_store_pd(out, sums[0][own]);
-        for (int l = 0; l < lanes; ++l) {
-            if ((tail_lanes >> l & 1) != 0) {
-                work.sums[s.first_input + first_tail_input + l % 2]
-                         [s.first_hidden + first_node + l / 2] = static_cast<float>(out[l]);
-            }
-        }
-    }
-}
-
-template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_inputs(const shape &s, fallback_tally &tally) {
-    int n = 0;
-    if constexpr (NV >= 2) {
-        if (s.inputs - lanes * (NV - 1) <= 2) {
-            for (; n + 1 < s.hidden; n += 2) {
-                input_lane_nodes<NV, 2, true>(s, n, tally);
-            }
-        }
-    }
-    for (; n + 1 < s.hidden; n += 2) {
-        input_lane_nodes<NV, 2, false>(s, n, tally);
-    }
-    if (n < s.hidden) {
-        input_lane_nodes<NV, 1, false>(s, n, tally);
     }
 }
 
@@ -665,7 +364,7 @@ template <int NV, bool on_bits>
 KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
                          fallback_tally &tally) {
     // Enough independent sums to hide the latency of each step.
-    constexpr int inputs_together = NV <= 2 ? 3 : 2;
+    constexpr int inputs_together = NV == 1 ? 3 : NV == 2 ? 2 : 1;
     int g = 0;
     for (; g + inputs_together <= count; g += inputs_together) {
         hidden_lane_group<NV, inputs_together, on_bits>(s, nonzero + g, j, tally);
@@ -675,13 +374,27 @@ KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero,
     }
 }
 
-bool holds_negative_zero(const double *sums, int count) {
-    for (int n = 0; n < count; ++n) {
-        if (sums[n] == 0.0 && std::signbit(sums[n])) {
-            return true;
+// The inputs of example j whose terms count, into `list`; returns how many.
+// Those are the nonzero inputs, and a zero one whose sums include a -0 (a
+// tiny negative term rounded to it), because -0 + +0 is +0; a zero term
+// leaves every other sum as it is. Padding lanes hold +0, never -0. Without
+// a branch: every input is written, and the count moves on past those that
+// count.
+template <int NV> KERNO_VECTOR_TARGET int inputs_that_count(const shape &s, int j, int *list) {
+    const __m256i negative_zero = _mm256_set1_epi64x(static_cast<long long>(1ull << 63));
+    int count = 0;
+    for (int m = 0; m < s.inputs; ++m) {
+        __m256i found = _mm256_setzero_si256();
+        for (int v = 0; v < NV; ++v) {
+            const __m256i sums = _mm256_load_si256(
+                reinterpret_cast<const __m256i *>(&by_hidden.sums[m][lane_offset(v)]));
+            found = _mm256_or_si256(found, _mm256_cmpeq_epi64(sums, negative_zero));
         }
+        const int nonzero = work.inputs[j][m] != 0.0 ? 1 : 0;
+        list[count] = m;
+        count += nonzero | (_mm256_testz_si256(found, found) ^ 1);
     }
-    return false;
+    return count;
 }
 
 template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
@@ -702,15 +415,8 @@ template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const
                 _mm256_store_pd(&by_hidden.prefix_size[k][lane_offset(v)], magnitude(p));
             }
         }
-        // The inputs whose terms count: the nonzero ones, and a zero one whose
-        // sums include a -0 (a tiny negative term rounded to it), because
-        // -0 + +0 is +0. A zero term leaves every other sum as it is.
-        int nonzero[node_slots], count = 0;
-        for (int m = 0; m < s.inputs; ++m) {
-            if (work.inputs[j][m] != 0.0 || holds_negative_zero(by_hidden.sums[m], s.hidden)) {
-                nonzero[count++] = m;
-            }
-        }
+        int nonzero[node_slots];
+        const int count = inputs_that_count<NV>(s, j, nonzero);
         if (work.terms_on_bits[j]) {
             hidden_lane_example<NV, true>(s, nonzero, count, j, tally);
         } else {
@@ -719,7 +425,7 @@ template <int NV> KERNO_VECTOR_TARGET void input_to_hidden_by_hidden_nodes(const
     }
     for (int m = 0; m < s.inputs; ++m) {
         for (int n = 0; n < s.hidden; ++n) {
-            work.sums[s.first_input + m][s.first_hidden + n] =
+            gradient_sums[s.first_input + m][s.first_hidden + n] =
                 static_cast<float>(by_hidden.sums[m][n]);
         }
     }
@@ -781,7 +487,7 @@ template <int NV, int NN> KERNO_VECTOR_TARGET void output_nodes(const shape &s, 
             _mm256_store_pd(&out[lane_offset(v)], sums[q][v]);
         }
         for (int m = 0; m < s.hidden; ++m) {
-            work.sums[s.first_hidden + m][s.first_output + first_node + q] =
+            gradient_sums[s.first_hidden + m][s.first_output + first_node + q] =
                 static_cast<float>(out[m]);
         }
     }
@@ -797,47 +503,37 @@ template <int NV> KERNO_VECTOR_TARGET void hidden_to_output(const shape &s, fall
     }
 }
 
-KERNO_VECTOR_TARGET void gradient_sums(const shape &s, gradient_lanes lanes_wanted, fallback_tally &tally) {
-    const int zeros = work.zero_inputs;
-    const bool by_hidden_nodes =
-        lanes_wanted == gradient_lanes::hidden_nodes ||
-        (lanes_wanted == gradient_lanes::automatic && zeros * 8 >= s.inputs * s.examples);
-    if (by_hidden_nodes) {
-        with_vectors(vectors_for(s.hidden),
-                     [&](auto nv) { input_to_hidden_by_hidden_nodes<nv.value>(s, tally); });
-    } else {
-        with_vectors(vectors_for(s.inputs),
-                     [&](auto nv) { input_to_hidden_by_inputs<nv.value>(s, tally); });
-    }
-    with_vectors(vectors_for(s.hidden), [&](auto nv) { hidden_to_output<nv.value>(s, tally); });
+KERNO_VECTOR_TARGET void gradient_sums_of(const shape &s, fallback_tally &tally) {
+    with_vectors(vectors_for(s.hidden), [&](auto nv) {
+        input_to_hidden_by_hidden_nodes<nv.value>(s, tally);
+        hidden_to_output<nv.value>(s, tally);
+    });
 }
 
 // ================================================================ the cycle
+
+KERNO_VECTOR_TARGET float certified_cycle(const shape &s, fallback_tally &counts) {
+    forward_pass(s, counts);
+    // The error is measured on the activations before the update, which does
+    // not touch o.
+    const float cycle_error = certified::certified_error(s, counts);
+    if (certified::fill_gradient_factors(s)) {
+        gradient_sums_of(s, counts);
+        certified::certified_update(s, gradient_sums, counts);
+    } else {
+        ++counts.engine_cycles;
+        alterweight();
+    }
+    return cycle_error;
+}
 
 } // namespace
 } // namespace vector_lanes
 
 using namespace vector_lanes;
 
-KERNO_VECTOR_TARGET float vector_learning_cycle(fallback_tally *tally, gradient_lanes lanes_wanted) {
-    fallback_tally ignored;
-    fallback_tally &counts = tally != nullptr ? *tally : ignored;
-    const shape s = certified::current_shape();
-    if (!certified::cycle_in_range(s)) {
-        ++counts.engine_cycles;
-        return engine_learning_cycle();
-    }
-    forward_pass(s, counts);
-    // The error is measured on the activations before the update, which does
-    // not touch o: the engine's own sum, after it.
-    if (gradient_factors(s)) {
-        gradient_sums(s, lanes_wanted, counts);
-        update_weights(work.sums);
-    } else {
-        ++counts.engine_cycles;
-        alterweight();
-    }
-    return calc_error();
+float vector_learning_cycle(fallback_tally *tally) {
+    return certified::run_cycle(tally, certified_cycle);
 }
 
 KERNO_VECTOR_TARGET long vector_sigmoids(const float *net_inputs, float *activations, long count) {

@@ -1,4 +1,4 @@
-// The engine's learning cycle, the vector cycle in both lane layouts and the
+// The engine's learning cycle, the vector cycle and the
 // scalar certified cycle against the literal reference, to the bit: after
 // every cycle w, old_weight_diff, h, o and the error must be identical, on a
 // table of shapes, patterns, rates and momenta chosen to reach every path,
@@ -78,7 +78,7 @@ enum class patterns {
     with_infinity,
     with_nan,
     short_mantissa, // multiples of 1/4: sums land on float midpoints
-    mixed,          // one in four 0, one in four 1: both lane layouts
+    mixed,          // one in four 0, one in four 1: zero inputs skipped and not
     tiny,           // near 1e-30: terms below the range of the rounding on bits
     huge,           // near 1e36: sums beyond what the vector cycle takes
     subnormal       // 0 and subnormals of either sign: sums of -0, changes of -0
@@ -168,12 +168,7 @@ const cycle_path paths[] = {
     {"engine", false, false, [](fallback_tally &) { return engine_learning_cycle(); }},
     {"scalar certified", false, true,
      [](fallback_tally &tally) { return scalar_learning_cycle(&tally); }},
-    {"vector, lanes = inputs", true, true,
-     [](fallback_tally &tally) { return vector_learning_cycle(&tally, gradient_lanes::inputs); }},
-    {"vector, lanes = hidden nodes", true, true,
-     [](fallback_tally &tally) {
-         return vector_learning_cycle(&tally, gradient_lanes::hidden_nodes);
-     }},
+    {"vector", true, true, [](fallback_tally &tally) { return vector_learning_cycle(&tally); }},
 };
 
 // Runs net.cycles cycles of the path, each against the reference from the
@@ -234,7 +229,7 @@ TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
 }
 
 std::string path_name(const testing::TestParamInfo<int> &path) {
-    // "vector, lanes = inputs" becomes vector_lanes_inputs.
+    // "scalar certified" becomes scalar_certified.
     std::string name;
     for (const char c : std::string(paths[path.param].name)) {
         if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
@@ -257,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
 // shards of 20 seeds, which ctest runs side by side; the quick tier runs two
 // shards ("Sample"), the full tier all eight ("Rest" carries the CTest label
 // "exhaustive"). The certified paths must also have reached every kind of
-// exact step, so that those are compared too: every shard reaches net-input
-// and gradient steps and cycles left to the engine; an exact sigmoid is rare
+// exact step, so that those are compared too: every shard reaches net-input,
+// gradient, error and update steps and cycles left to the engine; an exact sigmoid is rare
 // (hundreds per path in the shard of seeds 1120 to 1139, a few or none in
 // any other), so that shard runs in both tiers and must reach it.
 constexpr int networks_per_shard = 20;
@@ -343,6 +338,8 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             }
             EXPECT_GT(tally.net_input_steps, 0);
             EXPECT_GT(tally.gradient_steps, 0);
+            EXPECT_GT(tally.error_steps, 0);
+            EXPECT_GT(tally.update_steps, 0);
             EXPECT_GT(tally.engine_cycles, 0);
         }
     }
@@ -352,17 +349,16 @@ INSTANTIATE_TEST_SUITE_P(Sample, RandomNetworks, testing::Values(0, shard_with_e
                          seed_range_name);
 INSTANTIATE_TEST_SUITE_P(Rest, RandomNetworks, testing::Values(1, 2, 3, 4, 5, 7), seed_range_name);
 
-// The vector cycle's update is taken by the engine's steps, which store any
-// NaN as the one quiet NaN. With finite weights and patterns (which the
-// vector cycle requires) only an infinite previous change kept with momentum
-// 0 makes one there: infinity times 0. Both lane layouts must store it, and
+// The vector cycle's update refuses a non-finite change or weight, which the
+// engine's steps then take, storing any NaN as the one quiet NaN. With finite
+// weights and patterns (which the vector cycle requires) only an infinite
+// previous change kept with momentum 0 makes one there: infinity times 0. The vector cycle must store it, and
 // save it, as the engine does.
 TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
     if (!vector_cycle_supported()) {
         GTEST_SKIP() << "no vector cycle on this CPU";
     }
-    for (const gradient_lanes lanes : {gradient_lanes::inputs, gradient_lanes::hidden_nodes}) {
-        SCOPED_TRACE(lanes == gradient_lanes::inputs ? "lanes = inputs" : "lanes = hidden nodes");
+    {
         test_helpers::set_up_heaviest_network(test_helpers::heaviest_inputs::real);
         momentum = 0.0f;
         old_weight_diff[0][10] = HUGE_VALF;
@@ -370,7 +366,7 @@ TEST(Differential, ANanMadeByTheVectorCyclesUpdateIsTheOneQuietNan) {
         const snapshot engine = take_snapshot(engine_learning_cycle());
         restore(before);
         fallback_tally tally;
-        const snapshot vector = take_snapshot(vector_learning_cycle(&tally, lanes));
+        const snapshot vector = take_snapshot(vector_learning_cycle(&tally));
         ASSERT_EQ(tally.engine_cycles, 0) << "the vector cycle must take this cycle itself";
         EXPECT_EQ(test_helpers::bits(w[0][10]), 0x7FC00000u);
         EXPECT_EQ(first_difference(vector, engine), "");
@@ -426,6 +422,67 @@ TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
     }
     EXPECT_EQ(vector_cycle_in_use(), vector_cycle_supported());
     EXPECT_EQ(scalar_cycle_in_use(), !vector_cycle_supported() && software_format());
+}
+
+// A forward sum whose double lands exactly on a float midpoint while the
+// extended sum lies just below it: 1.5 w with w = 1 + 9 2^-23 is a midpoint
+// (25 bits), the sum before it is -2^-60, below half a unit of the double,
+// so the double rounds to the midpoint and then to even (up), where the
+// engine's sum keeps the -2^-60 and rounds down. The activation 1.5 is no
+// power of two, so the step must be refused and taken exactly; the two
+// roundings of the net input give different activations, so a waiver taken
+// too widely shows in h.
+TEST(Differential, AForwardSumOnAFloatMidpointIsTheEngines) {
+    for (const cycle_path &path : paths) {
+        if (!path.certified || (path.needs_vector_cpu && !vector_cycle_supported())) {
+            continue;
+        }
+        SCOPED_TRACE(path.name);
+        reset_network_state();
+        first_node_in_input = 0;
+        last_node_in_input = 1;
+        first_node_in_hidden = last_node_in_hidden = 2;
+        first_node_in_output = last_node_in_output = 3;
+        num_of_train_egs = 1;
+        i[1][0] = 0x1p-30f;
+        i[1][1] = 1.5f;
+        t[1][3] = 0.9f;
+        w[0][2] = -0x1p-30f;
+        w[1][2] = 0x1.000012p0f;
+        w[2][3] = 0.5f;
+        const snapshot before = take_snapshot(0.0f);
+        const snapshot engine = take_snapshot(engine_learning_cycle());
+        restore(before);
+        fallback_tally tally;
+        const snapshot certified = take_snapshot(path.cycle(tally));
+        EXPECT_EQ(first_difference(certified, engine), "");
+        EXPECT_EQ(tally.net_input_steps, 1);
+    }
+    reset_network_state();
+}
+
+// Where the extended format is the x87's, the smallest networks are left to the
+// engine's cycle, which is faster there: below 8 weights times examples.
+TEST(Dispatch, TheSmallestNetworksAreTheEnginesWithTheX87Format) {
+    const struct {
+        int inputs, hidden, outputs, examples;
+        bool vector_pays;
+    } cases[] = {{1, 1, 1, 1, false}, {1, 1, 1, 3, false}, {2, 1, 1, 2, false},
+                 {1, 1, 1, 4, true},  {1, 2, 1, 2, true},  {3, 3, 1, 4, true},
+                 {10, 10, 10, 29, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.inputs) + "-" + std::to_string(c.hidden) + "-" +
+                     std::to_string(c.outputs) + ", " + std::to_string(c.examples) + " examples");
+        first_node_in_input = 0;
+        last_node_in_input = c.inputs - 1;
+        first_node_in_hidden = c.inputs;
+        last_node_in_hidden = c.inputs + c.hidden - 1;
+        first_node_in_output = c.inputs + c.hidden;
+        last_node_in_output = c.inputs + c.hidden + c.outputs - 1;
+        num_of_train_egs = c.examples;
+        EXPECT_EQ(vector_cycle_pays(), software_format() || c.vector_pays);
+    }
+    reset_network_state();
 }
 
 } // namespace

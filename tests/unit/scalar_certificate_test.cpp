@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "bits.h"
+#include "engine/rounding_steps.h"
 #include "engine/network_state.h"
 #include "exact/scalar_cycle.h"
 #include "exact/certified_setup.h"
@@ -194,6 +195,51 @@ TEST(ScalarCertificate, UpdateStepsRoundLikeTheExtendedSum) {
 
 // One float in 4093, NaNs included, through the certified sigmoid (with its
 // exact fallback) against the literal 1 / (1 + exp(-x)).
+// An error step, (o - t)^2 added to the sum in double, against the engine's
+// step in the extended format, where o - t is inexact in double, the term is
+// most of the sum (so that the roundings of o - t and of the square count
+// most) and the sum lands a few units from a float midpoint. Every step the
+// window of 8 units passes rounds like the engine's, and with no window (an
+// exact midpoint refused only) some would not. Both certified cycles take
+// their error steps here.
+TEST(ScalarCertificate, ErrorStepsRoundLikeTheExtendedSum) {
+    std::mt19937 generator(13);
+    // A float of 24 bits below 2^-shift; o - t of a large and a tiny one is
+    // inexact in double (so is its square), exact in the extended format.
+    auto random_float = [&](int shift) {
+        return std::ldexp(static_cast<float>((generator() % (1u << 23)) | (1u << 23)), -24 - shift);
+    };
+    long passed = 0, refused = 0, wrong_with_narrower_window = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        const float out = random_float(0);
+        const float target = random_float(30 + static_cast<int>(generator() % 10));
+        const double difference = static_cast<double>(out) - static_cast<double>(target);
+        const double square = difference * difference;
+        // A float sum that brings the square to a float midpoint, give or take
+        // a few of its own units.
+        const auto gap = static_cast<float>(midpoint_above(static_cast<float>(square)) - square);
+        std::uint32_t sum_bits;
+        std::memcpy(&sum_bits, &gap, sizeof sum_bits);
+        sum_bits += static_cast<std::uint32_t>(generator() % 9) - 4u;
+        float sum;
+        std::memcpy(&sum, &sum_bits, sizeof sum);
+        const double y = square + static_cast<double>(sum);
+        const float expected = steps::add_error_term(sum, out, target);
+        wrong_with_narrower_window +=
+            !near_midpoint_or_tiny(y, 0) && static_cast<float>(y) != expected ? 1 : 0;
+        if (error_step_refused(y)) {
+            ++refused;
+            continue;
+        }
+        ++passed;
+        ASSERT_EQ(static_cast<float>(y), expected)
+            << std::hexfloat << "out " << out << ", target " << target << ", sum " << sum;
+    }
+    EXPECT_GT(passed, 1000);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(wrong_with_narrower_window, 0);
+}
+
 TEST(ScalarCertificate, SigmoidMatchesTheLiteralOneOnSampledFloats) {
     constexpr std::uint64_t stride = 4093;
     constexpr long chunk = 4096;
