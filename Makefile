@@ -3,7 +3,8 @@
 #   make test      build and run every test through CTest (the full tier)
 #   make test-clang, test-soft, test-arm64
 #                  the quick tier built with clang, with the software extended
-#                  format forced, and cross-built for ARM64 run under qemu-user
+#                  format forced (only the tests the arithmetic decides), and
+#                  cross-built for ARM64 run under qemu-user
 #   TIER=full or TIER=quick chooses the tier of any test target: the quick
 #                  tier leaves out the tests labelled "exhaustive" (see
 #                  tests/CMakeLists.txt); make test runs the full tier, every
@@ -11,8 +12,11 @@
 #   make demo      build and start the demonstration in a copy of examples/
 #                  (build/demo/), in beginner mode
 #   make run       the same without beginner mode (the tutorial's second run)
-#   make sanitize  build with AddressSanitizer and UBSan and run the tests
-#   make fuzz      build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make sanitize  build with clang, optimised with assertions kept, under
+#                  AddressSanitizer and UBSan, and run the quick tier; the same
+#                  build folder holds the fuzz targets
+#   make fuzz      build the fuzz targets (as make sanitize does) and run each
+#                  for FUZZ_SECONDS, JOBS of them at a time
 #   make bench     build and run the learning-cycle benchmark (every path side by
 #                  side, float anchors included), x87 and software format
 #   make lint      clang-tidy (naming and bug-prone patterns) on the sources
@@ -77,7 +81,7 @@ test-clang:
 	$(call build_and_test,build-clang,-DCMAKE_CXX_COMPILER=clang++)
 
 test-soft:
-	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON)
+	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON -DKERNO_ARITHMETIC_TESTS_ONLY=ON)
 
 # GoogleTest is built for ARM64 from the sources Debian ships in
 # /usr/src/googletest and installed into the build folder.
@@ -174,40 +178,54 @@ bench:
 # any finding fails the target.
 LINT_NOISE = -e '^([0-9]+ warnings? and )?[0-9]+ (warning|error)s? generated\.$$' \
              -e '^Error while processing '
+# JOBS files at a time, each file's output kept whole in the log.
+LINT_FILES = $(filter-out src/platform/platform_windows.cpp src/platform/platform_browser.cpp,\
+               $(wildcard src/*/*.cpp)) $(wildcard tools/kernotool/*.cpp)
 lint: $(BUILD)/CMakeCache.txt
-	@status=0; clang-tidy -p $(BUILD) --quiet -header-filter='(src|tools)/.*' \
-	  --warnings-as-errors='*' \
-	  $(filter-out src/platform/platform_windows.cpp src/platform/platform_browser.cpp,$(wildcard src/*/*.cpp)) tools/kernotool/*.cpp \
+	@status=0; printf '%s\n' $(LINT_FILES) | xargs -P $(JOBS) -n 1 sh -c \
+	  'out=$$(clang-tidy -p $(BUILD) --quiet -header-filter="(src|tools)/.*" \
+	     --warnings-as-errors="*" "$$0" 2>&1); s=$$?; printf "%s\n" "$$out"; exit $$s' \
 	  > $(BUILD)/lint.log 2>&1 || status=$$?; \
 	grep -v -E $(LINT_NOISE) $(BUILD)/lint.log; \
 	if [ $$status -ne 0 ]; then echo "lint: clang-tidy found problems (status $$status)"; exit 1; fi; \
 	echo "lint: no findings"
 
+# One clang build for the sanitizers and the fuzz targets: optimised (-O2)
+# with assertions kept, AddressSanitizer and UBSan, and libFuzzer's coverage
+# instrumentation on every object, so that make fuzz after make sanitize only
+# links its targets. The tests run under the sanitizers as they do anywhere.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
+                  -DCMAKE_CXX_COMPILER=clang++ -DKERNO_FUZZ=ON $(CMAKE_FLAGS)
 sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKERNO_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(call ctest_tier,quick)
+	cmake -S . -B $(SANITIZE_BUILD) $(SANITIZE_CONFIG)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 $(CTEST) $(call ctest_tier,quick)
 
 # Each target starts from its seed corpus in fuzz/corpus/ and keeps what it
-# finds in build-fuzz/corpus/; a crash leaves its input in build-fuzz/ and
-# fails the run. Keep such inputs under fuzz/regressions/ once fixed. The two
-# readers also start from the files the examples and transcripts hold, read
-# where they are (the replay test in tests/unit reads the same folders).
+# finds in build-sanitize/corpus/; a crash leaves its input in build-sanitize/
+# and fails the run. Keep such inputs under fuzz/regressions/ once fixed. The
+# two readers also start from the files the examples and transcripts hold,
+# read where they are (the replay test in tests/unit reads the same folders).
+# JOBS targets run at a time, each with its output in
+# build-sanitize/fuzz-TARGET.log, shown when it fails (its last lines, the
+# final statistics, when it passes).
 FUZZ_SHARED_SEEDS = examples $(wildcard tests/transcripts/*/files)
 fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	      -DKERNO_FUZZ=ON -DKERNO_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS)
-	for target in $(FUZZ_TARGETS); do \
+	cmake -S . -B $(SANITIZE_BUILD) $(SANITIZE_CONFIG)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz)
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -n 1 sh -c ' \
+	  target=$$0; build=$(SANITIZE_BUILD); log=$$build/fuzz-$$target.log; \
 	  seeds=; [ -d fuzz/corpus/$$target ] && seeds=fuzz/corpus/$$target; \
 	  case $$target in definition_reader|weights_reader) seeds="$$seeds $(FUZZ_SHARED_SEEDS)";; esac; \
-	  mkdir -p build-fuzz/corpus/$$target && \
-	  build-fuzz/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
-	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/$${target}- \
-	    build-fuzz/corpus/$$target $$seeds || exit 1; \
-	done
+	  mkdir -p $$build/corpus/$$target; \
+	  if $$build/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$$build/$$target- \
+	       $$build/corpus/$$target $$seeds > $$log 2>&1; then \
+	    echo "fuzz: $$target: $$(grep -E "^(Done|stat::number_of_executed_units)" $$log | tr "\n" " ")"; \
+	  else cat $$log; echo "fuzz: $$target failed (input in $$build/$$target-*)"; exit 1; fi'
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-bench-soft build-clang build-soft \
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-bench build-bench-soft build-clang build-soft \
 	       build-arm64 $(WINDOWS_BUILD) \
 	       $(WEB_BUILD)
