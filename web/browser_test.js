@@ -511,7 +511,15 @@ async function heatMap(browser) {
   check(refused[0] === 'Not computed: kernotool sweep says: --rate takes a rate, a list R1,R2,... or A:B:N ' +
     '(N values from A to B), each above 0 and at most 16, at most 200 of them' && refused[1] === before,
     'a refused rate is said as the tool says it: ' + JSON.stringify(refused));
+  // A definition without targets: the tool's own message.
   await fill('heatmap-rates', rates);
+  await page.select('#heatmap-network', 'xor_test.net');
+  await page.click('#heatmap-compute');
+  await finished(60);
+  const untrained = await page.$eval('#heatmap-status', (e) => e.textContent);
+  check(untrained === 'Not computed: kernotool sweep says: xor_test.net: the type word is not "train", so there is ' +
+    'nothing to train', 'a definition without targets is refused in the tool\'s words: ' + untrained);
+  await page.select('#heatmap-network', 'xor.net');
   await page.click('#heatmap-compute');
   await finished(120);
   const map = await page.evaluate(() => {

@@ -18,6 +18,7 @@
   const progress = document.getElementById('heatmap-progress');
   const progressBar = progress.querySelector('.heatmap-bar');
   const status = document.getElementById('heatmap-status');
+  const count = document.getElementById('heatmap-count');
   const legend = document.getElementById('heatmap-legend');
   const box = document.getElementById('heatmap');
   const hint = document.getElementById('heatmap-hint');
@@ -53,11 +54,19 @@
 
   let job = null;
 
+  // The count beside the bar is for the eye; a screen reader hears the bar's
+  // value, and the status line only at the start and the end.
   function setProgress(done, total) {
     progress.setAttribute('aria-valuemax', String(total));
     progress.setAttribute('aria-valuenow', String(done));
     progress.setAttribute('aria-valuetext', `${done} of ${total} runs`);
     progressBar.style.width = total > 0 ? `${(100 * done / total).toFixed(1)}%` : '0';
+  }
+
+  function showCount(current) {
+    const runs = current.plan.cells * current.plan.seeds;
+    setProgress(current.runsDone, runs);
+    count.textContent = `${current.runsDone} of ${runs} runs, ${current.cellsDone} of ${current.plan.cells} cells`;
   }
 
   function endWorkers() {
@@ -77,18 +86,18 @@
   function compute() {
     endWorkers();
     refreshNetworks();
-    const count = Math.max(1, Math.min(Number(workersField.value) || cores, Number(workersField.max)));
+    const workers = Math.max(1, Math.min(Number(workersField.value) || cores, Number(workersField.max)));
     job = {
       network: networkField.value, plan: null, rows: [], byWorker: [], cellsDone: 0, runsDone: 0,
-      next: 0, workers: [], started: performance.now(), seconds: 0, url: null, count, seeds: seedsField.value.trim(),
+      next: 0, workers: [], started: performance.now(), seconds: 0, url: null, seeds: seedsField.value.trim(),
     };
     const current = job;
     current.url = URL.createObjectURL(new Blob([kernoEngineSource], { type: 'text/javascript' }));
     const request = {
-      type: 'sweep-plan', files: [...files], definition: current.network, seeds: seedsField.value.trim(),
+      type: 'sweep-plan', files: [...files], definition: current.network, seeds: current.seeds,
       rates: ratesField.value.trim(), momenta: momentaField.value.trim(),
     };
-    for (let k = 0; k < count; ++k) {
+    for (let k = 0; k < workers; ++k) {
       const worker = new Worker(current.url);
       worker.onmessage = (event) => heard(current, worker, k, event.data);
       worker.onerror = (event) => {
@@ -102,7 +111,8 @@
     cancelButton.disabled = false;
     downloadButton.disabled = true;
     setProgress(0, 1);
-    status.textContent = `Starting ${count} worker${count === 1 ? '' : 's'} for ${current.network}…`;
+    count.textContent = '';
+    status.textContent = `Starting ${workers} worker${workers === 1 ? '' : 's'} for ${current.network}…`;
   }
 
   // The cells are dealt once every worker has read the plan, so that each
@@ -121,21 +131,21 @@
     if (current !== job) return;
     if (message.type === 'sweep-plan') {
       if (current.plan === null) started(current, message);
-      current.byWorker[index] = { pending: 0, cells: 0 };
+      current.byWorker[index] = { pending: 0, cells: 0, busy: 0 };
       if (current.byWorker.filter(Boolean).length === current.workers.length) {
         current.workers.forEach((each, k) => deal(current, each, k));
       }
     } else if (message.type === 'sweep-runs') {
       current.runsDone += message.runs;
-      setProgress(current.runsDone, current.plan.cells * current.plan.seeds);
-      status.textContent = `Computing: ${current.runsDone} of ${current.plan.cells * current.plan.seeds} runs ` +
-        `(${current.cellsDone} of ${current.plan.cells} cells) in ${current.workers.length} workers.`;
+      showCount(current);
     } else if (message.type === 'sweep-cell') {
       current.rows[message.cell] = message.row;
       current.byWorker[index].pending -= 1;
       current.byWorker[index].cells += 1;
+      current.byWorker[index].busy += message.ms;
       current.cellsDone += 1;
       drawCell(current, message.cell, index);
+      showCount(current);
       if (current.cellsDone === current.plan.cells) finished(current);
       else deal(current, worker, index);
     } else if (message.type === 'sweep-refused') {
@@ -149,6 +159,7 @@
     if (current !== job) return;
     endWorkers();
     setProgress(0, 1);
+    count.textContent = '';
     status.textContent = 'Not computed: ' + text;
   }
 
@@ -157,9 +168,12 @@
     const plan = current.plan;
     endWorkers();
     setProgress(plan.cells * plan.seeds, plan.cells * plan.seeds);
-    const used = current.byWorker.filter((w) => w && w.cells > 0).length;
+    // Each worker's time in its cells: side by side, the workers' times add
+    // up to more than the whole.
+    const used = current.byWorker.filter((w) => w && w.cells > 0);
     status.textContent = `Done: ${plan.cells} cells, ${plan.cells * plan.seeds} runs in ` +
-      `${current.seconds.toFixed(2)} s with ${used} worker${used === 1 ? '' : 's'}.`;
+      `${current.seconds.toFixed(2)} s with ${used.length} worker${used.length === 1 ? '' : 's'} (training for ` +
+      used.map((w) => (w.busy / 1000).toFixed(2) + ' s').join(', ') + ').';
     downloadButton.disabled = false;
   }
 
@@ -205,6 +219,9 @@
 
   function started(current, plan) {
     current.plan = plan;
+    const workers = current.workers.length;
+    status.textContent = `Computing ${plan.cells} cell${plan.cells === 1 ? '' : 's'} ` +
+      `(${plan.cells * plan.seeds} runs) in ${workers} worker${workers === 1 ? '' : 's'}.`;
     const { width, height, left, right, top, bottom } = geometry;
     const columns = plan.rates.length, rows = plan.momenta.length;
     const cellWidth = (width - left - right) / columns, cellHeight = (height - top - bottom) / rows;

@@ -7,9 +7,10 @@
   const runMessages = self.onmessage;
   let sweeper = null;           // the module, once made
   let request = null;           // the texts of the plan asked for, by number
-  let said = '';                // what the tool wrote on its console stream
+  let said = '';                // what the tool wrote (its messages), kept for the page
   let runsDone = 0;             // runs done and not yet told to the page
   let runsSentAt = 0;
+  let cellStarted = 0;          // when the cell in hand was begun
   const sweepDecoder = new TextDecoder('utf-8');
 
   function sendRuns() {
@@ -20,7 +21,7 @@
   }
 
   function sweepHost() {
-    // This worker is the heat map's alone: the tool's messages are kept for
+    // This worker is the heat map's alone: what the engine writes is kept for
     // the page, not shown on a console.
     kernoHost.output = (bytes) => { said += sweepDecoder.decode(bytes, { stream: true }); };
     kernoHost.file = (name) => (files.has(name) ? files.get(name) : null);
@@ -28,7 +29,7 @@
     kernoHost.sweepPlan = (cells, seeds, rates, momenta, head) =>
       postMessage({ type: 'sweep-plan', cells, seeds, rates: rates.split(','), momenta: momenta.split(','), head });
     kernoHost.sweepRefused = (why) =>
-      postMessage({ type: 'sweep-refused', text: (why || said.trim()).replace(/^kernotool: /, '') });
+      postMessage({ type: 'sweep-refused', text: (why || said.trim()).replace(/^kernotool: /gm, '') });
     // Runs done are told at most every 50 ms, and with each cell.
     kernoHost.sweepRunDone = () => {
       runsDone += 1;
@@ -36,7 +37,7 @@
     };
     kernoHost.sweepCell = (cell, row) => {
       sendRuns();
-      postMessage({ type: 'sweep-cell', cell, row });
+      postMessage({ type: 'sweep-cell', cell, row, ms: performance.now() - cellStarted });
     };
   }
 
@@ -46,12 +47,15 @@
       files = new Map(message.files);
       request = [message.definition, message.seeds, message.rates, message.momenta];
       sweepHost();
-      createKerno({ kernoHost, noInitialRun: true }).then((module) => {
+      // The tool writes its messages on standard error.
+      const kept = (line) => { said += line + '\n'; };
+      createKerno({ kernoHost, noInitialRun: true, print: kept, printErr: kept }).then((module) => {
         sweeper = module;
         sweeper._kerno_sweep_plan();
       }, (reason) => postMessage({ type: 'failed', text: String(reason) }));
     } else if (message.type === 'sweep-cell') {
       // Cells come only after the plan was sent, so the module is made.
+      cellStarted = performance.now();
       sweeper._kerno_sweep_cell(message.cell);
     } else {
       runMessages(event);

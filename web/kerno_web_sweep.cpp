@@ -70,8 +70,8 @@ std::string joined(const std::vector<float> &values) {
 
 // Reads the plan and the definition; hands the page the plan (the cells, the
 // seeds, the rates and momenta as the CSV writes them, the CSV's head) or
-// why it is refused. The definition's own refusal is written as the tool's
-// message on the console stream, which the worker gathers.
+// why it is refused. A definition refused is told in the tool's own message,
+// written on standard error, which the worker keeps for the page.
 extern "C" EMSCRIPTEN_KEEPALIVE void kerno_sweep_plan() {
     using namespace kerno::tool;
     kerno::reset_network_state();
