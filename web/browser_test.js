@@ -105,7 +105,7 @@ async function instrument(page) {
   await page.evaluateOnNewDocument(() => {
     window.cspViolations = [];
     document.addEventListener('securitypolicyviolation', (event) =>
-      window.cspViolations.push(event.violatedDirective + ' ' + event.blockedURI));
+      window.cspViolations.push(event.violatedDirective + ' ' + event.blockedURI + ' from ' + event.sourceFile));
     window.liveBlobUrls = new Set();
     const create = URL.createObjectURL, revoke = URL.revokeObjectURL;
     URL.createObjectURL = (blob) => { const url = create(blob); window.liveBlobUrls.add(url); return url; };
@@ -721,6 +721,259 @@ async function editorRoundTrip(browser, server) {
   fs.rmSync(folder, { recursive: true, force: true });
 }
 
+// ---- the lab ----
+
+// The CPU time, in ms, of each Web Worker thread of this browser by thread
+// id, from Linux's /proc (empty elsewhere): utime and stime, in ticks of
+// 10 ms (USER_HZ 100).
+function workerCpu(browserPid) {
+  const parent = new Map();
+  const stat = (file) => {
+    const text = fs.readFileSync(file, 'latin1');
+    return text.slice(text.lastIndexOf(')') + 2).split(' ');
+  };
+  for (const pid of fs.existsSync('/proc') ? fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)) : []) {
+    try { parent.set(pid, stat(`/proc/${pid}/stat`)[1]); } catch (gone) { /* ended meanwhile */ }
+  }
+  const ours = (pid) => {
+    for (let p = pid; p !== undefined && p !== '0'; p = parent.get(p)) if (p === String(browserPid)) return true;
+    return false;
+  };
+  const threads = new Map();
+  for (const pid of [...parent.keys()].filter(ours)) {
+    try {
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        if (fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'latin1').trim() !== 'DedicatedWorker') continue;
+        const fields = stat(`/proc/${pid}/task/${tid}/stat`);
+        threads.set(tid, (Number(fields[11]) + Number(fields[12])) * 10);
+      }
+    } catch (gone) { /* ended meanwhile */ }
+  }
+  return threads;
+}
+
+// The heaviest network the program admits: 10 input, 10 hidden and 10 output
+// nodes and 29 examples, its inputs and targets bits drawn by a fixed rule,
+// so that it is never learnt and all 10,000 cycles run.
+function heaviestDefinition() {
+  let state = 2024;
+  const bit = () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return (state >> 16) & 1;
+  };
+  const rows = (count) => Array.from({ length: 29 }, () => Array.from({ length: count }, bit).join(' ')).join('\n');
+  return `0 9\n10 19\n20 29\n29\ntrain\n\n${rows(10)}\n\n${rows(10)}\n`;
+}
+
+// The lab: the network of the run drawn while it trains, its pictures the
+// ones `kernotool show --at` draws for the same cycles; the step-through of a
+// cycle for a clicked node and a weight, `kernotool trace`'s text; the
+// decision surface of xor.net; a tool run with rate 2 and momentum 0.5, the
+// errors `kernotool curve` gives. And how much the open lab slows a
+// 10,000-cycle run: interleaved runs with the lab closed and open, printed
+// (never a pass or a fail).
+async function labChecks(browser, server) {
+  console.log('the lab: the network as it learns, a cycle step by step, a tool run, the decision surface');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-lab-'));
+  fs.writeFileSync(path.join(folder, 'heavy.net'), heaviestDefinition());
+  for (const name of ['xor.net', 'xor.wts']) fs.copyFileSync(path.join(examplesDir, name), path.join(folder, name));
+  const tool = (...args) => runNode('kernotool.js', args, folder);
+  fs.writeFileSync(path.join(folder, 'heavy.wts'), tool('weights', '--seed', '2024', 'heavy.net'), 'latin1');
+  const page = await openPage(browser, server, false);
+  await page.setViewport({ width: 1280, height: 1000 });
+  for (const name of ['heavy.net', 'heavy.wts']) {
+    await dropFile(page, name, fs.readFileSync(path.join(folder, name)));
+    await waitForListed(page, name);
+  }
+  // Every picture the lab draws is recorded as the tool wrote it, and a run
+  // can be stopped at the first one.
+  await page.evaluate(() => {
+    window.labDrawn = [];
+    window.stopAtFirstPicture = false;
+    const draw = labPictures;
+    labPictures = (message) => {
+      window.labDrawn.push(message);
+      draw(message);
+      if (window.stopAtFirstPicture && !message.diagram.includes('after cycle 10000')) {
+        window.stopAtFirstPicture = false;
+        document.getElementById('stop').click();
+      }
+    };
+  });
+  const train = async (answers, labOpen) => {
+    await page.click('#restart');
+    await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter'));
+    if (await page.evaluate(() => lab.open) !== labOpen) await page.click('#open-lab');
+    await page.evaluate(() => { window.labDrawn = []; });
+    await page.focus('#answer');
+    for (const answer of answers) {
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+    }
+  };
+  const heavy = ['heavy.net', 'y', 'heavy.wts'];
+  const trained = () => page.waitForFunction(() => lab.training !== null, { timeout: 120000 });
+
+  // The open lab with the keyboard: Tab from "Start again" reaches its button.
+  await page.focus('#restart');
+  await page.keyboard.press('Tab');
+  check(await page.evaluate(() => document.activeElement.id) === 'open-lab', 'Tab reaches "Open the lab"');
+  await page.keyboard.press('Enter');
+  check(await page.evaluate(() => lab.open && !document.getElementById('lab-section').hidden &&
+    document.getElementById('open-lab').getAttribute('aria-expanded') === 'true'), 'Enter opens the lab');
+  await page.waitForFunction(() => lab.ready, { timeout: 60000 });
+
+  // During a run: a screenshot as soon as the first picture is drawn.
+  await train(heavy, true);
+  await page.waitForFunction(() => window.labDrawn.length > 0, { timeout: 60000 });
+  await page.screenshot({ path: path.join(artifactsDir, 'lab-during-run.png') });
+  const duringRun = await page.evaluate(() => !lab.snapshot.last);
+  console.log(`  lab-during-run.png ${duringRun ? 'taken while training ran' : 'taken after training ended'}`);
+  await trained();
+  const lastDrawn = () => page.waitForFunction(() => lab.pictures !== null && lab.pictures.cycle === lab.snapshot.cycle,
+    { timeout: 60000 });
+  await lastDrawn();
+  // Drawn while training ran: more than one snapshot before the last cycle,
+  // in order, and the last; each the picture kernotool show --at draws.
+  const drawn = await page.evaluate(() => window.labDrawn.map((m) => ({ cycle: m.cycle, diagram: m.diagram })));
+  const cycles = drawn.map((d) => d.cycle);
+  const before = cycles.filter((c) => c < 10000);
+  check(new Set(before).size > 1 && cycles[cycles.length - 1] === 10000 &&
+    cycles.every((c, k) => k === 0 || c >= cycles[k - 1]), 'the diagram is redrawn while the network trains: ' + cycles);
+  for (const d of [drawn[Math.floor(before.length / 2)], drawn[drawn.length - 1]]) {
+    const expected = tool('show', 'heavy.net', 'heavy.wts', '--at', String(d.cycle), '--diagram', '-');
+    check(d.diagram === expected, `the diagram after cycle ${d.cycle} is kernotool show --at ${d.cycle}'s\n` +
+      d.diagram.slice(0, 400) + '\n---\n' + expected.slice(0, 400));
+  }
+  await page.select('#lab-example', '3');
+  await page.waitForFunction(() => lab.pictures.diagram.includes('example 3, hidden'));
+  check(await page.evaluate(() => lab.pictures.diagram) === tool('show', 'heavy.net', 'heavy.wts', '--at', '10000',
+    '--example', '3', '--diagram', '-'), 'the diagram of example 3 is kernotool show --example 3\'s');
+
+  // A node by the keyboard, after training: the last cycle, trained to from the start.
+  const stepTo = async (title) => {
+    const index = await page.evaluate((t) => labParts().findIndex((p) => labWhat(p).title.startsWith(t)), title);
+    await page.focus('#lab-diagram');
+    await page.evaluate((k) => { lab.stepped = k - 1; }, index);
+    await page.keyboard.press('ArrowRight');
+    return index;
+  };
+  await stepTo('example 3, hidden 12');
+  check((await page.$eval('#lab-diagram-readout', (e) => e.textContent)).startsWith('example 3, hidden 12 = '),
+    'the arrow keys read out a node\'s value');
+  await page.keyboard.press('Enter');
+  const traced = async () => {
+    await page.waitForFunction(() => lab.traced !== null && lab.traced.request === lab.traceAsked, { timeout: 60000 });
+    return page.evaluate(() => lab.traced);
+  };
+  let trace = await traced();
+  check(trace.text !== '' && trace.text === tool('trace', 'heavy.net', 'heavy.wts', '--cycle', '10000', '--node', '12',
+    '--example', '3'), 'the step-through of hidden node 12 is kernotool trace --cycle 10000 --node 12 --example 3\'s\n' +
+    trace.text.slice(0, 300) + trace.why);
+
+  // A tool run with another rate and momentum, from the keyboard.
+  await page.$eval('#lab-rate', (field) => { field.value = ''; });
+  await page.type('#lab-rate', '2');
+  await page.$eval('#lab-momentum', (field) => { field.value = ''; });
+  await page.type('#lab-momentum', '0.5');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => lab.toolRuns.length === 1, { timeout: 60000 });
+  const toolRun = await page.evaluate(() => ({ errors: lab.toolRuns[0].errors, label: lab.toolRuns[0].label,
+    listed: document.getElementById('lab-tool-runs').textContent,
+    drawn: document.querySelectorAll('#curve polyline.tool-run').length,
+    labelled: document.querySelector('#curve text.tool-run-label').textContent }));
+  const csv = tool('curve', 'heavy.net', 'heavy.wts', '--rate', '2', '--momentum', '0.5', '--csv', '-')
+    .split('\n').filter((line) => /^\d+,/.test(line)).map((line) => Math.fround(Number(line.split(',')[1])));
+  check(csv.length > 0 && toolRun.errors.length === csv.length && toolRun.errors.every((e, k) => e === csv[k]),
+    `the tool run's ${toolRun.errors.length} errors are kernotool curve --rate 2 --momentum 0.5's ${csv.length}`);
+  check(toolRun.drawn === 1 && toolRun.labelled === 'rate 2, momentum 0.5' &&
+    toolRun.listed.includes('rate 2, momentum 0.5 (kerno trains with 0.5 and 0.9)'),
+    'its curve is drawn over the program\'s, labelled with its values and kerno\'s: ' + JSON.stringify(toolRun.listed));
+  await page.$eval('#lab-rate', (field) => { field.value = '20'; });
+  await page.click('#lab-tool-run');
+  await page.waitForFunction(() => /refuses/.test(document.getElementById('lab-status').textContent));
+  check(await page.$eval('#lab-status', (e) => e.textContent) ===
+    'The tool refuses: --rate takes a number above 0 and at most 16 (kerno: 0.5).', 'rate 20 is refused in the tool\'s words');
+  await page.screenshot({ path: path.join(artifactsDir, 'lab-tool-run.png'), fullPage: true });
+  await accessible(page, 'with the lab open, a step-through and a tool run shown');
+
+  // A weight, clicked, in a run stopped at its first picture: the next cycle,
+  // from the run's own snapshot.
+  await page.evaluate(() => { window.stopAtFirstPicture = true; });
+  await train(heavy, true);
+  await waitForEnd(page, 60);
+  const stoppedAt = await page.evaluate(() => lab.snapshot.cycle);
+  await page.waitForFunction(() => lab.pictures !== null);
+  // Dispatched on the link itself: a real click at its middle may land on a crossing link.
+  await page.evaluate(() => labParts().find((p) => labWhat(p).title.startsWith('w[15][22]'))
+    .dispatchEvent(new MouseEvent('click', { bubbles: true })));
+  trace = await traced();
+  check(stoppedAt < 10000 && trace.text === tool('trace', 'heavy.net', 'heavy.wts', '--cycle', String(stoppedAt + 1),
+    '--weight', '15-22'), `the step-through of w[15][22] in a run stopped after cycle ${stoppedAt} is kernotool trace ` +
+    `--cycle ${stoppedAt + 1} --weight 15-22's\n` + trace.text.slice(0, 300) + trace.why);
+
+  // On a phone the console, the answer and the curve still come first.
+  await page.setViewport({ width: 390, height: 844 });
+  const phone = await page.evaluate(() => {
+    const top = (id) => document.getElementById(id).getBoundingClientRect().top;
+    return { order: top('console') < top('answer') && top('answer') < top('curve') && top('curve') < top('lab-section'),
+      noSideways: document.documentElement.scrollWidth <= window.innerWidth };
+  });
+  check(phone.order && phone.noSideways, 'on a phone the lab comes after the console, the answer and the curve: ' +
+    JSON.stringify(phone));
+  await accessible(page, 'with the lab open on a phone');
+  await page.$eval('#lab-section', (e) => e.scrollIntoView());
+  await page.screenshot({ path: path.join(artifactsDir, 'lab-phone.png') });
+  await page.setViewport({ width: 1280, height: 1000 });
+
+  // The decision surface of xor.net, drawn as it learns and at the end.
+  await train(['xor.net', 'y', 'xor.wts'], true);
+  await trained();
+  await lastDrawn();
+  const surfaces = await page.evaluate(() => window.labDrawn.map((m) => ({ cycle: m.cycle, surface: m.surface })));
+  check(surfaces.length > 0 && surfaces.every((d) =>
+    d.surface === tool('show', 'xor.net', 'xor.wts', '--at', String(d.cycle), '--surface', '-')) &&
+    await page.evaluate(() => !document.getElementById('lab-surface-part').hidden),
+    `the decision surface of xor.net at cycles ${surfaces.map((d) => d.cycle)}, each kernotool show --at's`);
+  await page.$eval('#lab-surface-part', (e) => e.scrollIntoView());
+  await page.screenshot({ path: path.join(artifactsDir, 'lab-surface-xor.png') });
+
+  // How much the open lab slows a 10,000-cycle run: the time from the first
+  // cycle's end to the last's, in interleaved runs (closed, open, ...).
+  // Both the run's time as its worker's clock measures it and the CPU time of
+  // the run's worker thread (the worker whose CPU time grew most while it
+  // trained): on a shared machine the first also counts waiting for a core.
+  const times = { closed: [], open: [] }, cpu = { closed: [], open: [] };
+  const browserPid = browser.process().pid;
+  for (let round = 0; round < 5; ++round) {
+    for (const open of [false, true]) {
+      await train(heavy.slice(0, 2), open);
+      const before = workerCpu(browserPid);
+      await page.keyboard.type(heavy[2]);
+      await page.keyboard.press('Enter');
+      await trained();
+      const after = workerCpu(browserPid);
+      const run = await page.evaluate(() => lab.training);
+      check(run.cycles === 10000 && run.ms > 0 && run.labOpen === open, 'a timed run: ' + JSON.stringify(run));
+      times[open ? 'open' : 'closed'].push(run.ms);
+      const grown = [...after].map(([tid, ms]) => ms - (before.get(tid) || 0));
+      if (grown.length > 0) cpu[open ? 'open' : 'closed'].push(Math.max(...grown));
+    }
+  }
+  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const figures = (what, list) => `${what}: lab closed ${list.closed.map((t) => t.toFixed(0)).join(', ')} ms, ` +
+    `open ${list.open.map((t) => t.toFixed(0)).join(', ')} ms; medians ${median(list.closed).toFixed(0)} and ` +
+    `${median(list.open).toFixed(0)} ms, open/closed ${(median(list.open) / median(list.closed)).toFixed(3)}`;
+  console.log('  10,000 cycles of the heaviest network, interleaved runs, ' + figures('time', times));
+  if (cpu.open.length > 0) console.log('  the same runs, ' + figures('CPU time of the run\'s worker', cpu));
+  // The accessibility checker's own script (injected by the test, "pptr:")
+  // makes requests the policy refuses; the page makes none.
+  const violations = await page.evaluate(() => window.cspViolations.filter((v) => !/ from pptr/.test(v)));
+  check(violations.length === 0, 'no policy violation in the lab: ' + JSON.stringify(violations));
+  await page.close();
+  fs.rmSync(folder, { recursive: true, force: true });
+}
+
 // The tutorial from the console's link in beginner mode, beside the console;
 // the manual's chapter from the program's advice when a network does not
 // learn, with its pictures loaded under the page's policy.
@@ -790,6 +1043,7 @@ async function documents(browser, server, served) {
     await editorRoundTrip(browser, server);
     await longAnswers(browser, server);
     await stopping(browser, server);
+    await labChecks(browser, server);
     await heatMap(browser);
     // The program reads a name up to a space: a browser's "trained (1).wts"
     // for a second download is listed as a name that can be typed.

@@ -13,7 +13,7 @@ const path = require('path');
 const [outDir, engineFile, webDir, cmark, tutorialFile, manualFile, picturesDir, ...examples] =
   process.argv.slice(2);
 fs.mkdirSync(path.join(outDir, 'pictures'), { recursive: true });
-for (const name of ['kerno.css', 'page.js', 'editor.js']) {
+for (const name of ['kerno.css', 'page.js', 'editor.js', 'lab.js']) {
   fs.copyFileSync(path.join(webDir, name), path.join(outDir, name));
 }
 // The rate/momentum heat map.

@@ -1,7 +1,8 @@
 // The page's program: one run of the same dialogue as the console program,
 // then, after a normal end, the picture of what the network learnt, drawn by
 // the tool's own show code from the network as the run left it. Every cycle
-// of training is handed to the page for its curve.
+// of training is handed to the page for its curve, and now and then the
+// network itself for the lab (kerno_web_lab.cpp).
 //
 // The same module, started without running main, is the page's definition
 // checker: kerno_check_definition runs the tool's check on one file of the
@@ -14,12 +15,13 @@
 #include "engine/forward_pass.h"
 #include "engine/network_state.h"
 #include "engine/training_loop.h"
+#include "kerno_web_lab.h"
 #include "platform/browser_host.h"
 #include "program/dialogue.h"
 #include "show.h"
 
 int main(int argc, char **argv) {
-    kerno::watch_training(kerno::browser::hand_cycle, nullptr);
+    kerno::watch_training(kerno::web_lab::watch_cycle, nullptr);
     const int status = kerno::run(argc, argv);
     if (status == 0 && kerno::browser::first_file_read()[0] != '\0') {
         // The picture needs the activations of the final weights; the run's

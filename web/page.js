@@ -279,6 +279,12 @@ document.getElementById('close-docs').addEventListener('click', () => {
   answer.focus();
 });
 
+// ---- what the lab (lab.js) hears of the page ----
+// The lab follows each run: told when a run's worker starts, handed the run's
+// lab messages, and asked for its tool runs' curves, which the learning curve
+// draws over the program's. Until lab.js is loaded, nothing.
+let labHooks = { runStarted: () => {}, message: () => {}, curves: () => [] };
+
 // ---- the learning curve: every cycle's error, from the training loop ----
 // The worker sends the cycles in batches; the curve is redrawn at most every
 // 100 ms, from at most two points per pixel column, so that a 10,000-cycle
@@ -360,6 +366,8 @@ function thinned(curve, x, y, value) {
   return points.join(' ');
 }
 
+// The tool runs' colours, each at least 4.5:1 on white.
+const toolRunColours = ['#7b2d8e', '#0f6b5e', '#8a4b00', '#a3154a'];
 const curveGeometry = { width: 480, height: 280, left: 62, right: 34, top: 14, bottom: 40 };
 let curveScale = null; // the last drawing's x and y, for the pointer
 
@@ -371,16 +379,19 @@ function drawCurve() {
   const { width, height, left, right, top, bottom } = curveGeometry;
   const shown = earlierRuns.filter((r) => run !== null && r.network === run.network);
   const curves = run !== null && run.cycles.length > 0 ? [...shown, run] : shown;
+  // The lab's tool runs from this network's start: { label, cycles, errors }.
+  const toolRuns = run === null || run.network === null ? [] : labHooks.curves(run.network);
   const count = run === null ? 0 : run.cycles.length;
   const svg = svgElement('svg', { viewBox: `0 0 ${width} ${height}`, role: 'img', tabindex: 0,
-    'data-points': count, 'data-earlier': shown.length,
+    'data-points': count, 'data-earlier': shown.length, 'data-tool-runs': toolRuns.length,
     'aria-label': `learning curve, ${count} cycles` +
       (count > 0 ? `, last error ${run.errors[count - 1].toFixed(6)}` : '') +
       (shown.length > 0 ? `, with ${shown.length} earlier runs` : '') +
+      (toolRuns.length > 0 ? `, with ${toolRuns.length} tool runs (${toolRuns.map((r) => r.label).join('; ')})` : '') +
       '. Arrow keys move along the cycles.' });
   svg.append(svgElement('rect', { width, height, fill: 'white' }));
   curveScale = null;
-  if (curves.length === 0) {
+  if (curves.length === 0 && toolRuns.length === 0) {
     svg.append(svgElement('text', { x: width / 2, y: height / 2, 'text-anchor': 'middle' },
       'Drawn as training runs: the error of every cycle.'));
     curveBox.replaceChildren(svg);
@@ -392,7 +403,7 @@ function drawCurve() {
   const floor = 1e-6;
   const value = (e) => (useLog ? Math.log10(Math.max(e, floor)) : e);
   let lastCycle = 1, least = Infinity, most = -Infinity;
-  for (const curve of curves) {
+  for (const curve of [...curves, ...toolRuns]) {
     lastCycle = Math.max(lastCycle, curve.cycles[curve.cycles.length - 1]);
     for (const e of curve.errors) {
       least = Math.min(least, value(e));
@@ -447,6 +458,16 @@ function drawCurve() {
     svg.append(svgElement('polyline', { class: earlier ? 'earlier' : 'current', points: thinned(curve, x, y, value),
       fill: 'none', stroke: earlier ? '#8fa9c4' : '#0a4a8a', 'stroke-width': earlier ? 1.5 : 2 }));
   }
+  // Each tool run in a colour of its own, labelled with its rate and momentum
+  // at its last point.
+  toolRuns.forEach((curve, k) => {
+    const colour = toolRunColours[k % toolRunColours.length];
+    const end = curve.cycles.length - 1;
+    svg.append(svgElement('polyline', { class: 'tool-run', points: thinned(curve, x, y, value), fill: 'none',
+      stroke: colour, 'stroke-width': 2, 'stroke-dasharray': '8 3' }));
+    svg.append(svgElement('text', { class: `tool-run-label tool-run-${k % toolRunColours.length}`, x: Math.min(x(curve.cycles[end]), width - right),
+      y: y(value(curve.errors[end])) - 6 - 14 * k, 'text-anchor': 'end', fill: colour }, curve.short));
+  });
   // A dot a cycle while they are few enough to tell apart.
   if (count > 0 && count <= 200) {
     const dots = svgElement('g', { class: 'dots' });
@@ -560,10 +581,13 @@ function startRun() {
       runOver();
     } else if (message.type === 'failed') {
       runStatus.textContent = 'The engine failed to start: ' + message.text;
+    } else if (message.type.startsWith('lab-')) {
+      labHooks.message(message);
     }
   };
   const args = document.getElementById('beginner').checked ? ['beginner'] : [];
   worker.postMessage({ type: 'start', files: [...files], arguments: args });
+  labHooks.runStarted();
   answer.focus();
 }
 

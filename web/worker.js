@@ -126,6 +126,9 @@ const kernoHost = {
   checked(text) {
     postMessage({ type: 'checked', name: nameToCheck, text });
   },
+  now() {
+    return Math.floor(Date.now() / 1000);
+  },
 };
 
 // The program's exit unwinds the engine with an ExitStatus; that is its end,

@@ -51,8 +51,10 @@ EM_JS(void, host_check_name, (char *to, std::size_t capacity), {
 EM_JS(void, host_check_report, (const char *text), {
     Module.kernoHost.checked(UTF8ToString(text));
 });
+// Through the worker, which keeps it: the seed of the starting weights is the
+// clock's low 16 bits, and the page's lab draws the same weights again.
 EM_JS(double, host_now_seconds, (), {
-    return Math.floor(Date.now() / 1000);
+    return Module.kernoHost.now();
 });
 
 namespace kerno::platform {

@@ -23,6 +23,7 @@
 #include "fake_platform.h"
 #include "literal_learning.h"
 #include "run_helpers.h"
+#include "state_snapshot.h"
 #include "tool_io.h"
 #include "tool_test_helpers.h"
 
@@ -32,16 +33,12 @@ namespace {
 using test_helpers::bits;
 using test_helpers::contains;
 
-// The engine's state around cycle N, from the engine's own functions.
+// The engine's state around cycle N, from the engine's own functions: before
+// the update (the weights and changes it starts from, the activations of its
+// forward pass), the gradients, and after it (new weights, changes, error).
 struct engine_cycle {
-    float w_before[node_slots][node_slots];
-    float change_before[node_slots][node_slots];
-    float h[example_rows][node_slots];
-    float o[example_rows][node_slots];
+    test_helpers::state_snapshot before, after;
     float gradient[node_slots][node_slots];
-    float w_after[node_slots][node_slots];
-    float change_after[node_slots][node_slots];
-    float error;
 };
 
 engine_cycle run_engine(const std::string &net, int cycle, float rate, float momentum_value) {
@@ -57,11 +54,8 @@ engine_cycle run_engine(const std::string &net, int cycle, float rate, float mom
     for (int done = 1; done < cycle; ++done) {
         engine_learning_cycle();
     }
-    std::memcpy(state.w_before, w, sizeof w);
-    std::memcpy(state.change_before, old_weight_diff, sizeof w);
     forward_pass_all_examples();
-    std::memcpy(state.h, h, sizeof h);
-    std::memcpy(state.o, o, sizeof o);
+    state.before = test_helpers::take_snapshot(0.0f);
     for (int m = first_node_in_input; m <= last_node_in_input; ++m) {
         for (int n = first_node_in_hidden; n <= last_node_in_hidden; ++n) {
             state.gradient[m][n] = reference::grad2(m, n);
@@ -73,9 +67,7 @@ engine_cycle run_engine(const std::string &net, int cycle, float rate, float mom
         }
     }
     alterweight();
-    std::memcpy(state.w_after, w, sizeof w);
-    std::memcpy(state.change_after, old_weight_diff, sizeof w);
-    state.error = calc_error();
+    state.after = test_helpers::take_snapshot(calc_error());
     return state;
 }
 
@@ -161,10 +153,10 @@ tally check_trace(const std::string &text, const engine_cycle &engine) {
                 net_read = true;
                 ++seen.nets;
             } else if (awaiting == change) {
-                expect_value(found, 1, engine.change_after[from][to], "change");
+                expect_value(found, 1, engine.after.old_weight_diff[from][to], "change");
                 ++seen.changes;
             } else {
-                expect_value(found, 1, engine.w_after[from][to], "new weight");
+                expect_value(found, 1, engine.after.w[from][to], "new weight");
                 ++seen.moved;
             }
             awaiting = none;
@@ -172,18 +164,18 @@ tally check_trace(const std::string &text, const engine_cycle &engine) {
             const int node = std::stoi(found[2]);
             EXPECT_EQ(found[3].str(), found[2].str());
             expect_value(found, 4,
-                         found[1] == "h" ? engine.h[example][node] : engine.o[example][node],
+                         found[1] == "h" ? engine.before.h[example][node] : engine.before.o[example][node],
                          "activation");
             EXPECT_TRUE(net_read) << line;
             EXPECT_EQ(bits(steps::sigmoid(net)),
-                      bits(found[1] == "h" ? engine.h[example][node] : engine.o[example][node]))
+                      bits(found[1] == "h" ? engine.before.h[example][node] : engine.before.o[example][node]))
                 << "the net input printed gives the stored activation: " << line;
             net_read = false;
             ++seen.activations;
         } else if (std::regex_match(line, found, weight)) {
             from = std::stoi(found[1]);
             to = std::stoi(found[2]);
-            expect_value(found, 3, engine.w_before[from][to], "weight");
+            expect_value(found, 3, engine.before.w[from][to], "weight");
             running_read = false;
             ++seen.weights;
         } else if (std::regex_match(line, found, running)) {
@@ -198,7 +190,7 @@ tally check_trace(const std::string &text, const engine_cycle &engine) {
             }
             ++seen.gradients;
         } else if (std::regex_match(line, found, previous)) {
-            expect_value(found, 1, engine.change_before[from][to], "previous change");
+            expect_value(found, 1, engine.before.old_weight_diff[from][to], "previous change");
             ++seen.previous;
         } else if (std::regex_match(line, found, error_term)) {
             // The running sum after the last term is E.
@@ -208,9 +200,9 @@ tally check_trace(const std::string &text, const engine_cycle &engine) {
                               std::stoi(found[2]) == last_node_in_output;
             ++seen.error_terms;
         } else if (std::regex_match(line, found, error_sum)) {
-            expect_value(found, 1, engine.error, "error sum");
+            expect_value(found, 1, engine.after.error, "error sum");
             if (last_error_is_e) {
-                EXPECT_EQ(bits(last_error), bits(engine.error)) << "the last running sum is E";
+                EXPECT_EQ(bits(last_error), bits(engine.after.error)) << "the last running sum is E";
             }
             ++seen.errors;
         }

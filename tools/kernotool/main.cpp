@@ -627,29 +627,13 @@ int run_show(const std::vector<std::string> &given) {
                                " in increasing order, separated by commas, \"end\" last",
                            show_help);
     }
+    const picture_heading weights = weights_heading(definition);
+    const picture_heading diagram = diagram_heading(definition);
+    const picture_heading surface = surface_heading(definition);
     std::vector<show_picture> pictures = {
-        {"--svg",
-         "Inside " + definition,
-         {shading_legend, hover_legend},
-         weights_panel,
-         {}},
-        {"--diagram",
-         "The network of " + definition,
-         {shading_legend,
-          "a link per weight: white positive, black negative, its width for its "
-          "magnitude",
-          "a node filled by its activation (an input by its value)"},
-         diagram_panel,
-         {}},
-        {"--surface",
-         "Decision surface of " + definition,
-         {shading_legend,
-          "the output over the plane of the two inputs that vary, the others at their constant "
-          "values",
-          "red circles: the examples, filled by their targets; coloured lines: where a hidden "
-          "node's net input is 0"},
-         surface_of,
-         {}}};
+        {"--svg", weights.title, weights.legend, weights_panel, {}},
+        {"--diagram", diagram.title, diagram.legend, diagram_panel, {}},
+        {"--surface", surface.title, surface.legend, surface_of, {}}};
     int to_standard_output = 0;
     for (auto it = pictures.begin(); it != pictures.end();) {
         if (args.values.count(it->option) == 0) {
@@ -711,12 +695,7 @@ int run_show(const std::vector<std::string> &given) {
         }
         forward_pass_all_examples();
         if (!at.empty()) {
-            std::string caption = cycle == 0 ? std::string("cycle 0: the starting weights")
-                                             : "after cycle " + std::to_string(cycle) + ", error " +
-                                                   format("%f", static_cast<double>(error)) +
-                                                   (completed ? ": training completed"
-                                                    : stopped ? ": training stopped, not learnt"
-                                                              : "");
+            std::string caption = snapshot_caption(cycle, error, completed, stopped);
             if (wanted > cycle) {
                 caption += " (asked: " + std::to_string(wanted) + ")";
             }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "curve.h"
 #include "engine/network_state.h"
 #include "pictures.h"
 
@@ -97,7 +98,37 @@ std::string show_text(const std::string &definition) {
 }
 
 std::string show_svg(const std::string &definition) {
-    return compose("Inside " + definition, {shading_legend, hover_legend}, {weights_panel({})}, {});
+    const picture_heading heading = weights_heading(definition);
+    return compose(heading.title, heading.legend, {weights_panel({})}, {});
+}
+
+picture_heading weights_heading(const std::string &definition) {
+    return {"Inside " + definition, {shading_legend, hover_legend}};
+}
+
+picture_heading diagram_heading(const std::string &definition) {
+    return {"The network of " + definition,
+            {shading_legend,
+             "a link per weight: white positive, black negative, its width for its magnitude",
+             "a node filled by its activation (an input by its value)"}};
+}
+
+picture_heading surface_heading(const std::string &definition) {
+    return {"Decision surface of " + definition,
+            {shading_legend,
+             "the output over the plane of the two inputs that vary, the others at their "
+             "constant values",
+             "red circles: the examples, filled by their targets; coloured lines: where a hidden "
+             "node's net input is 0"}};
+}
+
+std::string snapshot_caption(int cycle, float cycle_error, bool completed, bool stopped) {
+    if (cycle == 0) {
+        return "cycle 0: the starting weights";
+    }
+    return "after cycle " + std::to_string(cycle) + ", error " +
+           format("%f", static_cast<double>(cycle_error)) +
+           (completed ? ": training completed" : stopped ? ": training stopped, not learnt" : "");
 }
 
 } // namespace kerno::tool

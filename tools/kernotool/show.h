@@ -25,4 +25,18 @@ std::vector<column_group> activation_groups();
 std::string show_text(const std::string &definition);
 std::string show_svg(const std::string &definition);
 
+// The title and legend lines of each picture show draws, so that kernotool
+// show and the page's lab put the same words over the same pictures.
+struct picture_heading {
+    std::string title;
+    std::vector<std::string> legend;
+};
+picture_heading weights_heading(const std::string &definition);
+picture_heading diagram_heading(const std::string &definition);
+picture_heading surface_heading(const std::string &definition);
+// A snapshot's caption after `cycle` cycles of a run as kerno trains it
+// ("after cycle 40, error 1.234567"; cycle 0 is the starting weights), saying
+// whether training completed or stopped there.
+std::string snapshot_caption(int cycle, float cycle_error, bool completed, bool stopped);
+
 } // namespace kerno::tool

@@ -433,6 +433,11 @@ bool trace_cycle(const trace_request &request, const std::string &definition, st
             return false;
         }
     }
+    return trace_next_cycle(request, definition, text, why);
+}
+
+bool trace_next_cycle(const trace_request &request, const std::string &definition,
+                      std::string &text, std::string &why) {
     // The engine's forward pass first: the gradient steps read its activations.
     forward_pass_all_examples();
     static traced_cycle traced; // large; one trace per run

@@ -25,5 +25,11 @@ struct trace_request {
 // differs from the engine's cycle.
 bool trace_cycle(const trace_request &request, const std::string &definition, std::string &text,
                  std::string &why);
+// The same trace when the network already holds the weights and previous
+// changes that request.cycle - 1 cycles of kerno's run left (the page's lab
+// keeps them from its run): no cycle is trained first. The state is left as
+// the traced cycle leaves it.
+bool trace_next_cycle(const trace_request &request, const std::string &definition,
+                      std::string &text, std::string &why);
 
 } // namespace kerno::tool
