@@ -111,14 +111,20 @@ async function instrument(page) {
     URL.createObjectURL = (blob) => { const url = create(blob); window.liveBlobUrls.add(url); return url; };
     URL.revokeObjectURL = (url) => { window.liveBlobUrls.delete(url); revoke(url); };
     window.workerMessages = {};
+    window.liveWorkers = 0; // made and not yet terminated
     const PageWorker = window.Worker;
     window.Worker = class extends PageWorker {
       constructor(...args) {
         super(...args);
+        window.liveWorkers += 1;
         this.addEventListener('message', (event) => {
           const type = event.data.type;
           window.workerMessages[type] = (window.workerMessages[type] || 0) + 1;
         });
+      }
+      terminate() {
+        window.liveWorkers -= 1;
+        super.terminate();
       }
     };
   });
@@ -471,6 +477,148 @@ async function stopping(browser, server) {
   await page.waitForFunction(() => window.cspViolations.length > 0, { timeout: 5000 }).catch(() => {});
   check(await page.evaluate(() => window.cspViolations.some((v) => v.startsWith('script-src'))),
     'the Content-Security-Policy refuses a script from elsewhere');
+  await page.close();
+}
+
+// The rate/momentum heat map, computed in three workers: its CSV is the one
+// in tests/tool/sweep_xor_page.csv, which the tool's own test keeps equal to
+// `kernotool sweep --csv` of the native build for the same network and grid;
+// the cells drawn carry those rows; the progress bar reaches its end; values
+// show on hover, on a tap and from the keyboard; Cancel ends every worker.
+// The default grid's time with a worker a core and with one is printed.
+async function heatMap(browser) {
+  console.log('the rate/momentum heat map');
+  const tests = path.join(__dirname, '..', 'tests', 'tool');
+  const golden = fs.readFileSync(path.join(tests, 'sweep_xor_page.csv'), 'latin1');
+  const [, seeds, , rates, , momenta] = fs.readFileSync(path.join(tests, 'sweep_xor_page.args'), 'latin1').trim().split(/\s+/);
+  const page = await openPage(browser, null, false);
+  await page.setViewport({ width: 1024, height: 900 });
+  const fill = (id, value) => page.$eval('#' + id, (field, text) => { field.value = text; }, value);
+  const defaults = await page.evaluate(() => ['rates', 'momenta', 'seeds'].map((k) => document.getElementById('heatmap-' + k).value));
+  const finished = (seconds) => page.waitForFunction(() =>
+    /^(Done|Not computed)/.test(document.getElementById('heatmap-status').textContent), { timeout: seconds * 1000 });
+  await page.select('#heatmap-network', 'xor.net');
+  await fill('heatmap-seeds', seeds);
+  await fill('heatmap-rates', rates);
+  await fill('heatmap-momenta', momenta);
+  await fill('heatmap-workers', '3');
+  const before = await page.evaluate(() => window.liveWorkers);
+  // A rate the tool refuses: said in its words, the workers ended.
+  await fill('heatmap-rates', '0,1');
+  await page.click('#heatmap-compute');
+  await finished(60);
+  const refused = await page.evaluate(() => [document.getElementById('heatmap-status').textContent, window.liveWorkers]);
+  check(refused[0] === 'Not computed: kernotool sweep says: --rate takes a rate, a list R1,R2,... or A:B:N ' +
+    '(N values from A to B), each above 0 and at most 16, at most 200 of them' && refused[1] === before,
+    'a refused rate is said as the tool says it: ' + JSON.stringify(refused));
+  // A definition without targets: the tool's own message.
+  await fill('heatmap-rates', rates);
+  await page.select('#heatmap-network', 'xor_test.net');
+  await page.click('#heatmap-compute');
+  await finished(60);
+  const untrained = await page.$eval('#heatmap-status', (e) => e.textContent);
+  check(untrained === 'Not computed: kernotool sweep says: xor_test.net: the type word is not "train", so there is ' +
+    'nothing to train', 'a definition without targets is refused in the tool\'s words: ' + untrained);
+  await page.select('#heatmap-network', 'xor.net');
+  await page.click('#heatmap-compute');
+  await finished(120);
+  const map = await page.evaluate(() => {
+    const bar = document.getElementById('heatmap-progress');
+    const cells = [...document.querySelectorAll('#heatmap rect.cell')];
+    return { csv: kernoHeatMap.csv(), status: document.getElementById('heatmap-status').textContent,
+      now: bar.getAttribute('aria-valuenow'), max: bar.getAttribute('aria-valuemax'),
+      width: bar.querySelector('.heatmap-bar').style.width,
+      workers: new Set(cells.map((c) => c.dataset.worker)).size,
+      titles: cells.map((c) => c.querySelector('title').textContent),
+      legend: document.getElementById('heatmap-legend').textContent };
+  });
+  check(map.csv === golden, 'the heat map\'s CSV is kernotool sweep\'s\n--- page\n' + map.csv + '--- tool\n' + golden);
+  check(map.workers >= 2, `the cells came from ${map.workers} workers, asked for 3: ` + map.status);
+  const rows = golden.trim().split('\n').slice(1).map((row) => row.split(','));
+  const runs = rows.reduce((sum, row) => sum + Number(row[2]), 0);
+  check(map.now === String(runs) && map.max === String(runs) && map.width === '100%',
+    `the progress bar reaches its end: ${map.now} of ${map.max}, ${map.width}`);
+  check(JSON.stringify(map.titles) === JSON.stringify(rows.map(([rate, momentum, n, learnt, , median]) =>
+    `rate ${rate}, momentum ${momentum}: ${learnt} of ${n} learnt, ` + (learnt === '0' ? 'none learnt' : `median ${median} cycles`))),
+  'each cell drawn tells its row: ' + JSON.stringify(map.titles));
+  const gridRates = [...new Set(rows.map((row) => row[0]))].join(', ');
+  check(map.legend.includes(`learning rate ${gridRates} (across)`) && map.legend.includes('rate 0.5 and momentum 0.9') &&
+    map.legend.includes('outlined'), 'the legend names the grid and kerno\'s own values: ' + map.legend);
+  check(await page.evaluate(() => window.liveWorkers) === before && await page.evaluate(() => window.liveBlobUrls.size) === 1,
+    'done, the heat map\'s workers are ended and their script released');
+  // Hover, tap and keyboard show a cell's figures.
+  const cellAt = (k) => page.$$eval('#heatmap rect.cell', (cells, at) => {
+    const box = cells[at].getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2, title: cells[at].querySelector('title').textContent };
+  }, k);
+  const shown = () => page.$eval('#heatmap-readout', (e) => e.textContent);
+  await page.$eval('#heatmap', (box) => box.scrollIntoView());
+  let cell = await cellAt(5);
+  await page.mouse.move(cell.x, cell.y);
+  check(await shown() === cell.title, 'hovering shows a cell\'s figures');
+  await page.focus('#heatmap');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowUp');
+  check(await shown() === map.titles[1 + rates.split(':')[2] * 1], 'the arrow keys step across the rates and up the momenta');
+  await (await page.$('#heatmap-section')).screenshot({ path: path.join(artifactsDir, 'heatmap.png') });
+  // The accessibility checker itself reads the page's style sheet, which
+  // the policy refuses from file://: the policy is checked before it runs.
+  check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation computing the heat map');
+  await accessible(page, 'with the heat map drawn');
+  await page.setViewport({ width: 390, height: 844 });
+  await page.$eval('#heatmap', (box) => box.scrollIntoView());
+  const phone = await page.evaluate(() => {
+    const box = document.getElementById('heatmap');
+    const top = (id) => document.getElementById(id).getBoundingClientRect().top;
+    return { last: ['console-section', 'curve-section', 'editor-section', 'files-section', 'picture-section']
+      .every((id) => top(id) < top('heatmap-section')),
+      noSideways: document.documentElement.scrollWidth <= window.innerWidth,
+      fitsOrHints: box.scrollWidth <= box.clientWidth + 1 || !document.getElementById('heatmap-hint').hidden,
+      controls: document.getElementById('heatmap-cancel').getBoundingClientRect().right <= window.innerWidth };
+  });
+  check(Object.values(phone).every((v) => v), 'on a phone the heat map comes last, and fits or scrolls in its box with a hint: ' + JSON.stringify(phone));
+  cell = await cellAt(0);
+  await page.$eval('#heatmap-readout', (e) => { e.textContent = ''; });
+  await page.touchscreen.tap(cell.x, cell.y);
+  check(await shown() === cell.title, 'a tap shows a cell\'s figures');
+  await page.screenshot({ path: path.join(artifactsDir, 'heatmap-phone.png') });
+  await accessible(page, 'the heat map on a phone');
+  const axeViolations = await page.evaluate(() => window.cspViolations.length);
+  await page.setViewport({ width: 1024, height: 900 });
+
+  // The default grid, once with a worker a core, once with one worker.
+  await fill('heatmap-seeds', defaults[2]);
+  await fill('heatmap-rates', defaults[0]);
+  await fill('heatmap-momenta', defaults[1]);
+  const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+  const times = [];
+  for (const workers of [cores, 1]) {
+    await fill('heatmap-workers', String(workers));
+    await page.click('#heatmap-compute');
+    await finished(600);
+    times.push(await page.$eval('#heatmap-status', (e) => e.textContent));
+  }
+  console.log(`  the default grid (${defaults.join(' ')}) of xor.net: ${times[0]} / ${times[1]}`);
+  check(times.every((t) => t.startsWith('Done')), 'the default grid is computed: ' + times);
+
+  // Cancel, once the first runs are in: every worker ends, nothing more comes.
+  await fill('heatmap-workers', '2');
+  await page.click('#heatmap-compute');
+  await page.waitForFunction(() => Number(document.getElementById('heatmap-progress').getAttribute('aria-valuenow')) > 0,
+    { timeout: 60000 });
+  await page.click('#heatmap-cancel');
+  const cancelled = await page.evaluate(() => [window.workerMessages['sweep-runs'] || 0, window.workerMessages['sweep-cell'] || 0]);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const after = await page.evaluate(() => ({ messages: [window.workerMessages['sweep-runs'] || 0, window.workerMessages['sweep-cell'] || 0],
+    live: window.liveWorkers, urls: window.liveBlobUrls.size, status: document.getElementById('heatmap-status').textContent,
+    computeEnabled: !document.getElementById('heatmap-compute').disabled,
+    pending: document.querySelectorAll('#heatmap rect.cell.pending').length }));
+  check(JSON.stringify(after.messages) === JSON.stringify(cancelled) && after.live === before && after.urls === 1 &&
+    after.status.startsWith('Cancelled after') && after.computeEnabled && after.pending > 0,
+    'Cancel ends every worker: nothing more comes, the cells not done are left blank: ' + JSON.stringify(after));
+  const violations = await page.evaluate(() => window.cspViolations);
+  check(violations.length === axeViolations, 'no policy violation computing the default grid and cancelling: ' + violations);
   await page.close();
 }
 
@@ -896,6 +1044,7 @@ async function documents(browser, server, served) {
     await longAnswers(browser, server);
     await stopping(browser, server);
     await labChecks(browser, server);
+    await heatMap(browser);
     // The program reads a name up to a space: a browser's "trained (1).wts"
     // for a second download is listed as a name that can be typed.
     console.log('a dropped file whose name has spaces');

@@ -16,6 +16,8 @@ fs.mkdirSync(path.join(outDir, 'pictures'), { recursive: true });
 for (const name of ['kerno.css', 'page.js', 'editor.js', 'lab.js']) {
   fs.copyFileSync(path.join(webDir, name), path.join(outDir, name));
 }
+// The rate/momentum heat map.
+fs.copyFileSync(path.join(webDir, 'heatmap.js'), path.join(outDir, 'heatmap.js'));
 for (const name of fs.readdirSync(picturesDir).filter((n) => n.endsWith('.svg'))) {
   fs.copyFileSync(path.join(picturesDir, name), path.join(outDir, 'pictures', name));
 }

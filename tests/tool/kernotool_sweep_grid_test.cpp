@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,54 @@ TEST(KernotoolSweepGrid, CellsAreSingleRunsAndTheMapShowsThem) {
     EXPECT_EQ(from_map, expected);
     EXPECT_TRUE(map.find("learning rate</text>") != std::string::npos);
     std::filesystem::remove_all(folder);
+}
+
+TEST(KernotoolSweepGrid, GatheredCellByCellItIsTheToolsCsvAndThePagesGolden) {
+    // The page's heat map gathers a head and then each cell's row from its
+    // workers, and web/browser_test.js compares it with this golden file:
+    // both must be the tool's own CSV for that network and grid.
+    const std::filesystem::path tests(KERNO_TESTS_DIR);
+    const std::string golden = read_file(tests / "tool" / "sweep_xor_page.csv");
+    std::istringstream words(read_file(tests / "tool" / "sweep_xor_page.args"));
+    std::string seeds_option, seeds, rates_option, rates, momenta_option, momenta;
+    words >> seeds_option >> seeds >> rates_option >> rates >> momenta_option >> momenta;
+    ASSERT_EQ(seeds_option + rates_option + momenta_option, "--seeds--rate--momentum");
+    const command_result swept =
+        run(kernotool + " sweep " + quoted((examples / "xor.net").string()) + " --seeds " + seeds +
+            " --rate " + rates + " --momentum " + momenta + " --jobs 2 --csv - 2>/dev/null");
+    ASSERT_EQ(swept.status, 0);
+    EXPECT_EQ(swept.output, golden);
+
+    fake::reset();
+    fake::set_file("xor.net", read_file(examples / "xor.net"));
+    int status = 0;
+    ASSERT_TRUE(tool::load_definition_with_targets("xor.net", "", status));
+    tool::sweep_plan plan;
+    plan.rule = tool::kernos_stop_rule();
+    std::string why;
+    ASSERT_TRUE(tool::read_sweep_plan(seeds, &rates, &momenta, plan, why)) << why;
+    const std::string head = tool::grid_csv_head(plan);
+    // The last cell first, as a worker may finish it first; each row alone.
+    std::vector<std::string> rows(static_cast<std::size_t>(plan.cells()));
+    for (int cell = plan.cells() - 1; cell >= 0; --cell) {
+        std::vector<tool::seed_run> runs;
+        for (int seed = 0; seed < plan.seeds(); ++seed) {
+            runs.push_back(tool::run_of_plan(plan, cell * plan.seeds() + seed));
+        }
+        rows[static_cast<std::size_t>(cell)] = tool::grid_csv_rows(runs, plan, cell, cell + 1);
+    }
+    learn_rate = program_learn_rate;
+    momentum = program_momentum;
+    std::string gathered = head;
+    for (const std::string &row : rows) {
+        gathered += row;
+    }
+    EXPECT_EQ(gathered, golden);
+    // The grid shows what it is for: kerno's own pair, cells where some seeds
+    // fail, and a median between two seeds' cycles.
+    EXPECT_NE(golden.find("\n0.5,0.9,"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(golden, std::regex(",[0-9]+,0\\.[0-9]+,[0-9]*\n")));
+    EXPECT_TRUE(std::regex_search(golden, std::regex("\\.5\n")));
 }
 
 TEST(KernotoolSweepGrid, ParameterValuesAsWritten) {

@@ -292,19 +292,6 @@ int open_subcommand(const std::vector<std::string> &given, const subcommand_shap
     return status_ok;
 }
 
-// Reads a definition that must carry targets (type word "train"); `why`
-// ends the message when it does not.
-bool load_definition_with_targets(const std::string &path, const char *why, int &status) {
-    if (!load_definition(path, status)) {
-        return false;
-    }
-    if (train != 1) {
-        status = problem(printable(path) + ": the type word is not \"train\", so " + why);
-        return false;
-    }
-    return true;
-}
-
 bool parse_stop_rule(const arguments &args, stop_rule &rule, std::string &why) {
     long cycles = rule.cycles;
     if (!whole_number(args.value("--cycles", std::to_string(cycles)), 1, 1000000, cycles)) {
@@ -777,53 +764,21 @@ int run_sweep(const std::vector<std::string> &given) {
         return status;
     }
     std::string why;
-    const std::string seeds = args.value("--seeds");
-    const std::size_t dash = seeds.find('-');
-    long first = 0, last = 0;
-    const bool one_seed = dash == std::string::npos && whole_number(seeds, 0, 65535, first);
-    last = first;
-    if (!one_seed &&
-        (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
-         !whole_number(seeds.substr(dash + 1), first, 65535, last))) {
-        return usage_error("sweep needs --seeds A-B with 0 <= A <= B <= 65535, or one seed",
-                           sweep_help);
-    }
     long jobs = worker_processes_available();
     if (!whole_number(args.value("--jobs", std::to_string(jobs)), 1, 256, jobs)) {
         return usage_error("--jobs takes a number from 1 to 256", sweep_help);
     }
-    stop_rule rule = kernos_stop_rule();
-    if (!parse_stop_rule(args, rule, why)) {
+    sweep_plan plan;
+    plan.rule = kernos_stop_rule();
+    if (!parse_stop_rule(args, plan.rule, why)) {
         return usage_error(why, sweep_help);
     }
-    sweep_plan plan;
-    plan.first_seed = static_cast<int>(first);
-    plan.last_seed = static_cast<int>(last);
-    plan.rates = {learn_rate};
-    plan.momenta = {momentum};
-    plan.rule = rule;
     // Many rates or momenta make a heat map; one of each, a seed sweep at
     // those values.
-    if (args.values.count("--rate") != 0 &&
-        (!parameter_values(args.value("--rate"), plan.rates) ||
-         !std::all_of(plan.rates.begin(), plan.rates.end(), [](float rate) {
-             return learning_parameters_admitted(rate, program_momentum);
-         }))) {
-        return usage_error("--rate takes a rate, a list R1,R2,... or A:B:N (N values from A to "
-                           "B), each above 0 and at most 16, at most 200 of them",
-                           sweep_help);
-    }
-    if (args.values.count("--momentum") != 0 &&
-        (!parameter_values(args.value("--momentum"), plan.momenta) ||
-         !std::all_of(plan.momenta.begin(), plan.momenta.end(), [](float value) {
-             return learning_parameters_admitted(program_learn_rate, value);
-         }))) {
-        return usage_error("--momentum takes a value, a list M1,M2,... or A:B:N (N values from "
-                           "A to B), each from 0 up to, not including, 1, at most 200 of them",
-                           sweep_help);
-    }
-    if (static_cast<long long>(plan.cells()) * plan.seeds() > 10000000) {
-        return usage_error("sweep makes at most 10000000 runs (cells times seeds)", sweep_help);
+    const std::string rates = args.value("--rate"), momenta = args.value("--momentum");
+    if (!read_sweep_plan(args.value("--seeds"), args.values.count("--rate") != 0 ? &rates : nullptr,
+                         args.values.count("--momentum") != 0 ? &momenta : nullptr, plan, why)) {
+        return usage_error(why, sweep_help);
     }
     const std::string definition = args.positional[0];
     int status = status_ok;

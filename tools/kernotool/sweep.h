@@ -47,6 +47,11 @@ seed_run train_from_seed(int seed, float rate, float momentum_value, const stop_
 // standard error is no terminal.
 std::function<void(int done)> terminal_progress(int total);
 
+// Run k of the plan (cell k / seeds, seed first_seed + k % seeds), from
+// that seed's starting weights at the cell's rate and momentum. It leaves
+// kerno::learn_rate and kerno::momentum at the cell's values.
+seed_run run_of_plan(const sweep_plan &plan, int k);
+
 // Every run of the plan, shared among `jobs` worker processes that report
 // as they finish; `progress` (when given) hears the count of runs done.
 // Results come back in cell then seed order. Returns false when a worker
@@ -79,6 +84,12 @@ std::string seeds_csv(const std::vector<seed_run> &runs, const sweep_plan &plan)
 std::string grid_summary(const std::vector<seed_run> &runs, const std::string &definition,
                          const sweep_plan &plan);
 std::string grid_csv(const std::vector<seed_run> &runs, const sweep_plan &plan);
+// grid_csv in its two parts, for a sweep gathered cell by cell (the page's
+// workers): the comment and header lines, and the rows of cells
+// [first_cell, end_cell) from `runs`, which hold every run of those cells.
+std::string grid_csv_head(const sweep_plan &plan);
+std::string grid_csv_rows(const std::vector<seed_run> &runs, const sweep_plan &plan, int first_cell,
+                          int end_cell);
 std::string grid_svg(const std::vector<seed_run> &runs, const std::string &definition,
                      const sweep_plan &plan);
 
@@ -86,5 +97,13 @@ std::string grid_svg(const std::vector<seed_run> &runs, const std::string &defin
 // one value, each the float nearest to what is written; false when the text
 // is none of these or holds more than 200 values.
 bool parameter_values(const std::string &text, std::vector<float> &values);
+
+// The seeds, rates and momenta of `kernotool sweep --seeds SEEDS [--rate
+// RATES] [--momentum MOMENTA]` into `plan` (a null text: that option not
+// given, so the run's kerno::learn_rate or kerno::momentum); the stop rule is
+// left as it is. False, saying why, for a value refused or more than
+// 10,000,000 runs.
+bool read_sweep_plan(const std::string &seeds, const std::string *rates, const std::string *momenta,
+                     sweep_plan &plan, std::string &why);
 
 } // namespace kerno::tool

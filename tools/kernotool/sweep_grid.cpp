@@ -12,6 +12,7 @@
 #include "csv.h"
 #include "engine/network_state.h"
 #include "svg.h"
+#include "tool_io.h"
 
 namespace kerno::tool {
 
@@ -119,6 +120,46 @@ bool parameter_values(const std::string &text, std::vector<float> &values) {
     }
 }
 
+bool read_sweep_plan(const std::string &seeds, const std::string *rates, const std::string *momenta,
+                     sweep_plan &plan, std::string &why) {
+    const std::size_t dash = seeds.find('-');
+    long first = 0, last = 0;
+    const bool one_seed = dash == std::string::npos && whole_number(seeds, 0, 65535, first);
+    last = first;
+    if (!one_seed &&
+        (dash == std::string::npos || !whole_number(seeds.substr(0, dash), 0, 65535, first) ||
+         !whole_number(seeds.substr(dash + 1), first, 65535, last))) {
+        why = "sweep needs --seeds A-B with 0 <= A <= B <= 65535, or one seed";
+        return false;
+    }
+    plan.first_seed = static_cast<int>(first);
+    plan.last_seed = static_cast<int>(last);
+    plan.rates = {learn_rate};
+    plan.momenta = {momentum};
+    if (rates != nullptr && (!parameter_values(*rates, plan.rates) ||
+                             !std::all_of(plan.rates.begin(), plan.rates.end(), [](float rate) {
+                                 return learning_parameters_admitted(rate, program_momentum);
+                             }))) {
+        why = "--rate takes a rate, a list R1,R2,... or A:B:N (N values from A to B), each above "
+              "0 and at most 16, at most 200 of them";
+        return false;
+    }
+    if (momenta != nullptr &&
+        (!parameter_values(*momenta, plan.momenta) ||
+         !std::all_of(plan.momenta.begin(), plan.momenta.end(), [](float value) {
+             return learning_parameters_admitted(program_learn_rate, value);
+         }))) {
+        why = "--momentum takes a value, a list M1,M2,... or A:B:N (N values from A to B), each "
+              "from 0 up to, not including, 1, at most 200 of them";
+        return false;
+    }
+    if (static_cast<long long>(plan.cells()) * plan.seeds() > 10000000) {
+        why = "sweep makes at most 10000000 runs (cells times seeds)";
+        return false;
+    }
+    return true;
+}
+
 std::string grid_summary(const std::vector<seed_run> &runs, const std::string &definition,
                          const sweep_plan &plan) {
     const std::vector<cell_figures> cells = figures_of(runs, plan);
@@ -163,25 +204,34 @@ std::string grid_summary(const std::vector<seed_run> &runs, const std::string &d
     return text;
 }
 
-std::string grid_csv(const std::vector<seed_run> &runs, const sweep_plan &plan) {
-    const std::vector<cell_figures> cells = figures_of(runs, plan);
+std::string grid_csv_head(const sweep_plan &plan) {
     std::string csv;
     const std::string differences = differences_from_kerno(plan.rule);
     if (!differences.empty()) {
         csv += "# not kerno's run: " + differences + "\n";
     }
-    csv += csv_row(
-        {"rate", "momentum", "seeds", "learnt", "fraction learnt", "median cycles to learn"});
-    for (std::size_t m = 0; m < plan.momenta.size(); ++m) {
-        for (std::size_t r = 0; r < plan.rates.size(); ++r) {
-            const cell_figures &cell = cells[m * plan.rates.size() + r];
-            csv += csv_row({parameter(plan.rates[r]), parameter(plan.momenta[m]),
-                            std::to_string(cell.runs), std::to_string(cell.learnt),
-                            number("%g", static_cast<double>(cell.learnt) / cell.runs),
-                            cell.learnt == 0 ? "" : number("%g", cell.median_cycles)});
-        }
+    return csv + csv_row({"rate", "momentum", "seeds", "learnt", "fraction learnt",
+                          "median cycles to learn"});
+}
+
+std::string grid_csv_rows(const std::vector<seed_run> &runs, const sweep_plan &plan, int first_cell,
+                          int end_cell) {
+    const std::vector<cell_figures> cells = figures_of(runs, plan);
+    std::string csv;
+    for (int c = first_cell; c < end_cell; ++c) {
+        const cell_figures &cell = cells[static_cast<std::size_t>(c)];
+        const auto rates = static_cast<int>(plan.rates.size());
+        csv += csv_row({parameter(plan.rates[static_cast<std::size_t>(c % rates)]),
+                        parameter(plan.momenta[static_cast<std::size_t>(c / rates)]),
+                        std::to_string(cell.runs), std::to_string(cell.learnt),
+                        number("%g", static_cast<double>(cell.learnt) / cell.runs),
+                        cell.learnt == 0 ? "" : number("%g", cell.median_cycles)});
     }
     return csv;
+}
+
+std::string grid_csv(const std::vector<seed_run> &runs, const sweep_plan &plan) {
+    return grid_csv_head(plan) + grid_csv_rows(runs, plan, 0, plan.cells());
 }
 
 std::string grid_svg(const std::vector<seed_run> &runs, const std::string &definition,

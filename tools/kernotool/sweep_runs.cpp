@@ -34,9 +34,8 @@ seed_run train_from_seed(int seed, float rate, float momentum_value, const stop_
     return seed_run{seed, 0, completed_at, error};
 }
 
-namespace {
-
-// Run k of the plan: cells in turn for each seed would leave a worker all
+// Runs are numbered cell by cell, each cell's seeds in turn, and a worker
+// takes every jobs-th: cells in turn for each seed would leave a worker all
 // the slow cells of a row; this order deals every cell's seeds round the
 // workers alike.
 seed_run run_of_plan(const sweep_plan &plan, int k) {
@@ -48,6 +47,8 @@ seed_run run_of_plan(const sweep_plan &plan, int k) {
     run.cell = cell;
     return run;
 }
+
+namespace {
 
 void in_plan_order(std::vector<seed_run> &runs) {
     std::sort(runs.begin(), runs.end(), [](const seed_run &a, const seed_run &b) {

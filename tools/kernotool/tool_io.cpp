@@ -163,6 +163,17 @@ bool load_definition(const std::string &path, int &status) {
     return true;
 }
 
+bool load_definition_with_targets(const std::string &path, const char *why, int &status) {
+    if (!load_definition(path, status)) {
+        return false;
+    }
+    if (train != 1) {
+        status = problem(printable(path) + ": the type word is not \"train\", so " + why);
+        return false;
+    }
+    return true;
+}
+
 bool load_exact_weights(const std::string &path, int &status) {
     const weights_report report = inspect_weights(path, true);
     if (!report.opened) {

@@ -56,6 +56,9 @@ std::string learning_parameters_note();
 
 // Reads a definition once, as kerno does; on failure says why (status 1).
 bool load_definition(const std::string &path, int &status);
+// The same for a definition that must carry targets (type word "train");
+// `why` ends the message when it does not.
+bool load_definition_with_targets(const std::string &path, const char *why, int &status);
 // Loads a weights file that must hold exactly the network's weights, whole;
 // otherwise says what is wrong (status 1).
 bool load_exact_weights(const std::string &path, int &status);
