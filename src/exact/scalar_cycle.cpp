@@ -24,10 +24,6 @@ namespace {
 using namespace scalar_certificate;
 using certified::shape;
 
-double larger(double a, double b) {
-    return a > b ? a : b;
-}
-
 // ============================================================ forward pass
 //
 // Each node's running sum takes the lower nodes in ascending order, as the
@@ -75,15 +71,6 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
     }
 }
 
-float certified_sigmoid(float net_input, fallback_tally &tally) {
-    float activation;
-    if (sigmoid_certified(net_input, activation)) {
-        return activation;
-    }
-    ++tally.sigmoids;
-    return steps::sigmoid(net_input);
-}
-
 void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
                        int first_node, int count, int examples, float (*activations)[node_slots],
                        fallback_tally &tally) {
@@ -96,74 +83,15 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
         float net[node_slots];
         example_net_inputs(below[e], first_below, count_below, first_node, count, net, tally);
         for (int n = 0; n < count; ++n) {
-            activations[e][first_node + n] = certified_sigmoid(net[n], tally);
+            activations[e][first_node + n] = certified::sigmoid(net[n], tally);
         }
     }
 }
 
-// ======================================================== gradient factors
-//
-// Per example, in double: the factors every term shares, each a product or
-// difference of floats. The prefix p = ((t - o) o (1 - o) w) (h (1 - h)) of
-// an input-to-hidden term takes eight roundings, the term p x a ninth; the
-// factor o (1 - o) (t - o) of a hidden-to-output term takes four, the term
-// c h a fifth. The engine's term T takes at most nine extended roundings.
-// No underflow: every nonzero factor is at least 2^-149 (1 - o and 1 - h at
-// least 2^-24), so a term is at least 2^-793; and a zero term is zero in
-// both, with the same sign.
-
-struct gradient_work {
-    double hidden[example_rows][node_slots];        // h, [example][hidden node from 0]
-    double hidden_slope[example_rows][node_slots];  // h (1 - h)
-    double error_term[example_rows][node_slots];    // (t - o) o (1 - o), [example][output from 0]
-    double output_factor[example_rows][node_slots]; // o (1 - o) (t - o)
-    double to_output[node_slots][node_slots];       // w, [hidden from 0][output from 0]
-    double inputs[example_rows][node_slots];        // i, [example][input from 0]
-    float sums[node_slots][node_slots];             // the gradient sums, indexed like w
-};
-gradient_work work;
-
-// Fills work; returns false when some partial sum of a gradient could reach
-// 2^120: every partial sum is at most (number of terms) * (largest term),
-// times 1 + 2^-24 per rounding, which keeps it below 2^126.
-bool gradient_factors(const shape &s) {
-    double largest_weight = 0.0, largest_input = 0.0, largest_prefix = 0.0,
-           largest_output_term = 0.0;
-    for (int m = 0; m < s.hidden; ++m) {
-        for (int k = 0; k < s.outputs; ++k) {
-            const double weight = static_cast<double>(w[s.first_hidden + m][s.first_output + k]);
-            work.to_output[m][k] = weight;
-            largest_weight = larger(largest_weight, std::fabs(weight));
-        }
-    }
-    for (int j = 1; j <= s.examples; ++j) {
-        double largest_slope = 0.0, largest_error = 0.0;
-        for (int m = 0; m < s.hidden; ++m) {
-            const double x = static_cast<double>(h[j][s.first_hidden + m]);
-            work.hidden[j][m] = x;
-            work.hidden_slope[j][m] = x * (1.0 - x);
-            largest_slope = larger(largest_slope, std::fabs(work.hidden_slope[j][m]));
-        }
-        for (int k = 0; k < s.outputs; ++k) {
-            const double out = static_cast<double>(o[j][s.first_output + k]);
-            const double target = static_cast<double>(t[j][s.first_output + k]);
-            const double difference = target - out, rest = 1.0 - out;
-            work.error_term[j][k] = difference * out * rest;
-            work.output_factor[j][k] = out * rest * difference;
-            largest_error = larger(largest_error, std::fabs(work.error_term[j][k]));
-            largest_output_term =
-                larger(largest_output_term, std::fabs(work.output_factor[j][k]));
-        }
-        for (int m = 0; m < s.inputs; ++m) {
-            work.inputs[j][m] = static_cast<double>(i[j][s.first_input + m]);
-            largest_input = larger(largest_input, std::fabs(work.inputs[j][m]));
-        }
-        largest_prefix = larger(largest_prefix, largest_error * largest_weight * largest_slope);
-    }
-    const double input_terms = static_cast<double>(s.examples) * s.outputs;
-    return largest_prefix * largest_input * input_terms < 0x1p120 &&
-           largest_output_term * s.examples < 0x1p120;
-}
+// The gradient factors are the shared ones (certified_setup.h); the sums,
+// indexed like w, are this cycle's.
+float gradient_sums[node_slots][node_slots];
+const certified::gradient_factors &work = certified::factors;
 
 // ================================================= running sums of terms
 //
@@ -210,7 +138,7 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
         for (int j = 1; j <= s.examples; ++j) {
             for (int k = 0; k < s.outputs; ++k) {
                 const double p =
-                    work.error_term[j][k] * work.to_output[n][k] * work.hidden_slope[j][n];
+                    work.error_term[j][k] * work.to_output[k][n] * work.hidden_slope[j][n];
                 row_of_steps(
                     p, work.inputs[j], sums, s.inputs,
                     [&](int m, float sum) {
@@ -222,7 +150,7 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
             }
         }
         for (int m = 0; m < s.inputs; ++m) {
-            work.sums[s.first_input + m][s.first_hidden + n] = static_cast<float>(sums[m]);
+            gradient_sums[s.first_input + m][s.first_hidden + n] = static_cast<float>(sums[m]);
         }
     }
 }
@@ -245,94 +173,26 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
                 tally);
         }
         for (int m = 0; m < s.hidden; ++m) {
-            work.sums[s.first_hidden + m][s.first_output + k] = static_cast<float>(sums[m]);
-        }
-    }
-}
-
-// ================================================================ the error
-//
-// The summed squared error of the activations before the update, each step
-// certified by error_step_refused.
-float certified_error(const shape &s, fallback_tally &tally) {
-    double sum = 0.0;
-    for (int j = 1; j <= s.examples; ++j) {
-        for (int k = s.first_output; k < s.first_output + s.outputs; ++k) {
-            const double difference = static_cast<double>(o[j][k]) - static_cast<double>(t[j][k]);
-            const double y = difference * difference + sum;
-            if (!error_step_refused(y)) {
-                sum = float_held(y);
-                continue;
-            }
-            sum = static_cast<double>(
-                steps::add_error_term(static_cast<float>(sum), o[j][k], t[j][k]));
-            ++tally.error_steps;
-        }
-    }
-    return canonical(static_cast<float>(sum));
-}
-
-// =============================================================== the update
-//
-// Each weight's change from its gradient (the negated sum) and its previous
-// change, then the weight moved by it; the change is kept as the next
-// momentum term. Every weight's values are its own, so taking the change and
-// the move together changes nothing. A refused step is the engine's own
-// (rounding_steps.h), which stores a NaN as the one quiet NaN.
-
-void update_block(int first_from, int from_count, int first_to, int to_count,
-                  fallback_tally &tally) {
-    const float rate = learn_rate;
-    const float kept = momentum;
-    const double rate_held = static_cast<double>(rate);
-    const double kept_held = static_cast<double>(kept);
-    for (int m = first_from; m < first_from + from_count; ++m) {
-        for (int n = first_to; n < first_to + to_count; ++n) {
-            const float gradient = -work.sums[m][n];
-            const float previous = old_weight_diff[m][n];
-            const double change_sum =
-                static_cast<double>(gradient) * rate_held + static_cast<double>(previous) * kept_held;
-            float change = static_cast<float>(change_sum);
-            if (update_step_refused(change_sum)) {
-                change = steps::weight_change(gradient, previous, rate, kept);
-                ++tally.update_steps;
-            }
-            const double moved = static_cast<double>(w[m][n]) - static_cast<double>(change);
-            float weight = static_cast<float>(moved);
-            if (update_step_refused(moved)) {
-                weight = steps::moved_weight(w[m][n], change);
-                ++tally.update_steps;
-            }
-            w[m][n] = weight;
-            old_weight_diff[m][n] = change;
+            gradient_sums[s.first_hidden + m][s.first_output + k] = static_cast<float>(sums[m]);
         }
     }
 }
 
 // ================================================================ the cycle
 
-} // namespace
-
-float scalar_learning_cycle(fallback_tally *tally) {
-    fallback_tally ignored;
-    fallback_tally &counts = tally != nullptr ? *tally : ignored;
-    const shape s = certified::current_shape();
-    if (!certified::cycle_in_range(s)) {
-        ++counts.engine_cycles;
-        return engine_learning_cycle();
-    }
+float certified_cycle(const shape &s, fallback_tally &counts) {
     layer_activations(i, s.first_input, s.inputs, s.first_hidden, s.hidden, s.examples, h,
                       counts);
     layer_activations(h, s.first_hidden, s.hidden, s.first_output, s.outputs, s.examples, o,
                       counts);
     // The error is measured on the activations before the update, which does
     // not touch o.
-    const float cycle_error = certified_error(s, counts);
-    if (gradient_factors(s)) {
+    const float cycle_error = certified::error_sum(s, counts);
+    if (certified::fill_gradient_factors(s)) {
         input_to_hidden(s, counts);
         hidden_to_output(s, counts);
-        update_block(s.first_input, s.inputs, s.first_hidden, s.hidden, counts);
-        update_block(s.first_hidden, s.hidden, s.first_output, s.outputs, counts);
+        certified::update_block(gradient_sums, s.first_input, s.inputs, s.first_hidden, s.hidden, counts);
+        certified::update_block(gradient_sums, s.first_hidden, s.hidden, s.first_output, s.outputs, counts);
     } else {
         ++counts.engine_cycles;
         alterweight();
@@ -340,10 +200,16 @@ float scalar_learning_cycle(fallback_tally *tally) {
     return cycle_error;
 }
 
+} // namespace
+
+float scalar_learning_cycle(fallback_tally *tally) {
+    return certified::run_cycle(tally, certified_cycle);
+}
+
 long scalar_sigmoids(const float *net_inputs, float *activations, long count) {
     fallback_tally tally;
     for (long n = 0; n < count; ++n) {
-        activations[n] = certified_sigmoid(net_inputs[n], tally);
+        activations[n] = certified::sigmoid(net_inputs[n], tally);
     }
     return tally.sigmoids;
 }

@@ -4,7 +4,7 @@
 // multiply-add, for machines with neither the x87 format nor the vector cycle.
 #pragma once
 
-#include "exact/vector_cycle.h" // fallback_tally
+#include "exact/certified_setup.h" // fallback_tally
 
 namespace kerno {
 

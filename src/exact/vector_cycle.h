@@ -4,18 +4,9 @@
 // caller checks (learning_cycle in training_loop.cpp).
 #pragma once
 
-namespace kerno {
+#include "exact/certified_setup.h" // fallback_tally
 
-// What a certified cycle (vector or scalar) could not certify, for tests and
-// the benchmark; the training loop passes none.
-struct fallback_tally {
-    long sigmoids = 0;        // activations taken by the exact sigmoid
-    long net_input_steps = 0; // single terms of a net input, redone
-    long gradient_steps = 0;  // single terms of a gradient sum, redone
-    long error_steps = 0;     // single terms of the error sum, redone (scalar cycle only)
-    long update_steps = 0;    // weight changes and moves, redone (scalar cycle only)
-    long engine_cycles = 0;   // whole cycles left to the engine (non-finite values, huge sums)
-};
+namespace kerno {
 
 // How the input-to-hidden gradient sums are laid out in the lanes. Both give
 // the same result; the automatic choice takes hidden nodes when at least one
