@@ -29,9 +29,10 @@ using namespace pair_certificate;
 using certified::shape;
 
 constexpr int lanes = 2;
-// Running sums held at once: five pairs, ten nodes (a layer of up to 28 is
-// taken in parts of ten).
-constexpr int most_pairs = 5;
+// Running sums held at once: three pairs, six nodes (a layer of more is taken
+// in parts of six). Under V8 three pairs kept the heaviest run 20% faster
+// than five: with their factors and the tests' constants, five pairs spill.
+constexpr int most_pairs = 3;
 constexpr int part = lanes * most_pairs;
 
 int smaller(int a, int b) {
@@ -42,7 +43,7 @@ int pairs_for(int count) {
     return (count + lanes - 1) / lanes;
 }
 
-// Calls body(std::integral_constant<int, NP>) with NP = count, 1..5, so that
+// Calls body(std::integral_constant<int, NP>) with NP = count, 1..3, so that
 // the loops over a part's pairs are unrolled and its sums kept in registers.
 template <int NP = 1, typename Body> void with_pairs(int count, Body body) {
     if constexpr (NP < most_pairs) {
@@ -153,6 +154,37 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
 // row's steps are tested together; a refused row is taken again from its
 // start one step at a time, and a refused step by exact(lane index, example,
 // step, float sum) for each real lane.
+// Steps 0..row_length-1 of example j one at a time from the sums at the row's
+// start: a step that passes is the pair's, a refused one exact(...) for each
+// real lane. Rare, and kept out of the hot loop, whose sums stay in registers.
+template <int NP, typename Factor, typename Exact>
+[[gnu::noinline]] void row_step_by_step(doubles (&sums)[NP], const double *row, int j,
+                                        int row_length, int count, Factor factor, Exact exact,
+                                        fallback_tally &tally) {
+    for (int k = 0; k < row_length; ++k) {
+        const doubles p = splat(factor(j, k));
+        for (int v = 0; v < NP; ++v) {
+            const doubles term = p * load(row + lanes * v);
+            const doubles y = term + sums[v];
+            const words step_refusals = gradient_step_refused(term, y);
+            const doubles rounded = float_held_no_tie(y);
+            if (!any_refused(step_refusals)) {
+                sums[v] = rounded;
+                continue;
+            }
+            for (int l = 0; l < lanes; ++l) {
+                const int m = lanes * v + l;
+                if (m < count && refused(step_refusals, l)) {
+                    sums[v][l] = static_cast<double>(exact(m, j, k, lane_float(sums[v], l)));
+                    ++tally.gradient_steps;
+                } else {
+                    sums[v][l] = rounded[l];
+                }
+            }
+        }
+    }
+}
+
 template <int NP, typename Factor, typename Values, typename Exact>
 void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
                   Values values, Exact exact, fallback_tally &tally) {
@@ -174,32 +206,22 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
                 sums[v] = float_held_no_tie(y);
             }
         }
-        if (!any_refused(refusals)) {
-            continue;
-        }
-        for (int v = 0; v < NP; ++v) {
-            sums[v] = start[v];
-        }
-        for (int k = 0; k < row_length; ++k) {
-            const doubles p = splat(factor(j, k));
+        if (any_refused(refusals)) {
+            row_step_by_step(start, row, j, row_length, count, factor, exact, tally);
             for (int v = 0; v < NP; ++v) {
-                const doubles term = p * x[v];
-                const doubles y = term + sums[v];
-                const words step_refusals = gradient_step_refused(term, y);
-                const doubles rounded = float_held_no_tie(y);
-                if (!any_refused(step_refusals)) {
-                    sums[v] = rounded;
-                    continue;
-                }
-                for (int l = 0; l < lanes; ++l) {
-                    const int m = lanes * v + l;
-                    if (m < count && refused(step_refusals, l)) {
-                        sums[v][l] = static_cast<double>(exact(m, j, k, lane_float(sums[v], l)));
-                        ++tally.gradient_steps;
-                    } else {
-                        sums[v][l] = rounded[l];
-                    }
-                }
+                sums[v] = start[v];
+            }
+        }
+    }
+}
+
+// The first `count` lanes of the sums as floats, to where(lane index). Each
+// lane is named by constants, so that the sums stay in registers.
+template <int NP, typename Where> void store_sums(const doubles (&sums)[NP], int count, Where where) {
+    for (int v = 0; v < NP; ++v) {
+        for (int l = 0; l < lanes; ++l) {
+            if (lanes * v + l < count) {
+                where(lanes * v + l) = lane_float(sums[v], l);
             }
         }
     }
@@ -237,10 +259,9 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
                             sum, j, s.first_output + k, s.first_hidden + n, s.first_input + first + m);
                     },
                     tally);
-                for (int m = 0; m < count; ++m) {
-                    gradient_sums[s.first_input + first + m][s.first_hidden + n] =
-                        lane_float(sums[m / lanes], m % lanes);
-                }
+                store_sums(sums, count, [&](int m) -> float & {
+                    return gradient_sums[s.first_input + first + m][s.first_hidden + n];
+                });
             });
         }
     }
@@ -264,10 +285,9 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
                             sum, j, s.first_output + k, s.first_hidden + first + m);
                     },
                     tally);
-                for (int m = 0; m < count; ++m) {
-                    gradient_sums[s.first_hidden + first + m][s.first_output + k] =
-                        lane_float(sums[m / lanes], m % lanes);
-                }
+                store_sums(sums, count, [&](int m) -> float & {
+                    return gradient_sums[s.first_hidden + first + m][s.first_output + k];
+                });
             });
         }
     }
