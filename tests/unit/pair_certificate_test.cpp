@@ -69,7 +69,7 @@ TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
         const double other = values[(n * 7 + 3) % values.size()];
         for (const double scale : {0.0, 0x1p-30, 1.0, 0x1p10, std::nextafter(0x1p10, 0.0),
                                    std::nextafter(0x1p10, 2048.0), 0x1p11}) {
-            compare_gradient(y * scale, y, other, other * scale);
+            ASSERT_NO_FATAL_FAILURE(compare_gradient(y * scale, y, other, other * scale));
         }
         for (const bool check : {false, true}) {
             const pair::words mask = check ? ~pair::words{} : pair::words{};
@@ -90,7 +90,7 @@ TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
             terms[lane] = drawn.y0 - static_cast<double>(drawn.sum);
             ys[lane] = terms[lane] + static_cast<double>(drawn.sum);
         }
-        compare_gradient(terms[0], ys[0], terms[1], ys[1]);
+        ASSERT_NO_FATAL_FAILURE(compare_gradient(terms[0], ys[0], terms[1], ys[1]));
     }
     EXPECT_GT(compared, 200000);
 }
