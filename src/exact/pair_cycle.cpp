@@ -19,6 +19,7 @@
 
 #if defined(KERNO_PAIR_LANES)
 
+#include <cstddef>
 #include <type_traits>
 
 namespace kerno {
@@ -37,6 +38,11 @@ constexpr int part = lanes * most_pairs;
 
 int smaller(int a, int b) {
     return a < b ? a : b;
+}
+
+// Where pair v of a row starts, as an array offset.
+std::ptrdiff_t lane_offset(int v) {
+    return std::ptrdiff_t{lanes} * v;
 }
 
 int pairs_for(int count) {
@@ -164,7 +170,7 @@ template <int NP, typename Factor, typename Exact>
     for (int k = 0; k < row_length; ++k) {
         const doubles p = splat(factor(j, k));
         for (int v = 0; v < NP; ++v) {
-            const doubles term = p * load(row + lanes * v);
+            const doubles term = p * load(row + lane_offset(v));
             const doubles y = term + sums[v];
             const words step_refusals = gradient_step_refused(term, y);
             const doubles rounded = float_held_no_tie(y);
@@ -193,7 +199,7 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
         doubles x[NP];
         doubles start[NP];
         for (int v = 0; v < NP; ++v) {
-            x[v] = load(row + lanes * v);
+            x[v] = load(row + lane_offset(v));
             start[v] = sums[v];
         }
         words refusals = {};
