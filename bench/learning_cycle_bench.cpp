@@ -1,6 +1,7 @@
 // CPU time of one learning cycle (forward pass, update, error) on every path
 // side by side, in one run: the literal reference, the engine's cycle, the
-// vector cycle (where the CPU has AVX2 and FMA), the scalar certified cycle,
+// vector cycle (where the CPU has AVX2 and FMA), the pair certified cycle (where
+// the build has it), the scalar certified cycle,
 // the cycle learning_cycle() dispatches to, and two float anchors that are
 // not exact (a plain float implementation of the same rule, and the FANN
 // library where it was found). Networks: the heaviest the program admits,
@@ -23,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "exact/pair_cycle.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
 #include "engine/network_state.h"
@@ -99,6 +101,9 @@ float vector_cycle() {
 float scalar_cycle() {
     return scalar_learning_cycle();
 }
+float pair_cycle() {
+    return pair_learning_cycle();
+}
 
 struct path {
     const char *name;
@@ -157,6 +162,9 @@ int main(int argc, char **argv) {
     if (with_vector) {
         paths.push_back({"vector cycle (AVX2, FMA)", vector_cycle, nothing, true});
     }
+    if (pair_cycle_supported()) {
+        paths.push_back({"pair certified cycle", pair_cycle, nothing, true});
+    }
     paths.push_back({"scalar certified cycle", scalar_cycle, nothing, true});
     paths.push_back({"dispatched (learning_cycle)", learning_cycle, nothing, true});
     paths.push_back({"plain float code, -O2", bench::float_learning_cycle,
@@ -172,6 +180,7 @@ int main(int argc, char **argv) {
                                                       : "software (soft_extended)",
                 with_vector ? "supported" : "not supported",
                 vector_cycle_in_use()   ? "vector"
+                : pair_cycle_in_use()   ? "pair certified"
                 : scalar_cycle_in_use() ? "scalar certified"
                                         : "engine");
     std::printf("%d rounds, every path and network interleaved; CPU time of the process\n",
@@ -243,6 +252,9 @@ int main(int argc, char **argv) {
     if (with_vector) {
         print_exact_steps_of("vector cycle",
                              [](fallback_tally *tally) { return vector_learning_cycle(tally); });
+    }
+    if (pair_cycle_supported()) {
+        print_exact_steps_of("pair certified cycle", pair_learning_cycle);
     }
     print_exact_steps_of("scalar certified cycle", scalar_learning_cycle);
     return 0;

@@ -19,6 +19,7 @@
 #include "literal_learning.h"
 #include "engine/network_state.h"
 #include "program/output_report.h"
+#include "exact/pair_cycle.h"
 #include "exact/scalar_cycle.h"
 #include "engine/training_loop.h"
 #include "exact/vector_cycle.h"
@@ -179,17 +180,18 @@ void vector_cycle(const std::uint8_t *data, std::size_t size) {
         learn_rate = test_helpers::drawn_rate(bytes.next_word());
         momentum = test_helpers::drawn_momentum(bytes.next_word());
     }
-    // The scalar certified cycle on every machine; the vector cycle where the
-    // CPU has it.
+    // The scalar certified cycle on every machine; the pair cycle where the
+    // build has it; the vector cycle where the CPU has it.
     const struct {
-        bool needs_vector_cpu;
+        bool (*runs_here)();
         float (*cycle)(fallback_tally *tally);
     } paths[] = {
-        {false, [](fallback_tally *tally) { return scalar_learning_cycle(tally); }},
-        {true, [](fallback_tally *tally) { return vector_learning_cycle(tally); }},
+        {[] { return true; }, [](fallback_tally *tally) { return scalar_learning_cycle(tally); }},
+        {pair_cycle_supported, [](fallback_tally *tally) { return pair_learning_cycle(tally); }},
+        {vector_cycle_supported, [](fallback_tally *tally) { return vector_learning_cycle(tally); }},
     };
     for (const auto &path : paths) {
-        if (path.needs_vector_cpu && !vector_cycle_supported()) {
+        if (!path.runs_here()) {
             continue;
         }
         const network_state_copy start_state = test_helpers::take_snapshot(0.0f);

@@ -18,8 +18,9 @@ void weights_reader(const std::uint8_t *data, std::size_t size);
 // order, separated by NUL bytes; a first byte 'b' selects beginner mode.
 void whole_run(const std::uint8_t *data, std::size_t size);
 // The bytes describe a network (layer sizes and order, examples, then the
-// patterns and weights, then optionally a rate and a momentum): a few scalar certified cycles, and vector cycles
-// where the CPU has them, must leave the state exactly as
+// patterns and weights, then optionally a rate and a momentum): a few
+// scalar certified cycles, pair certified cycles where the build has them,
+// and vector cycles where the CPU has them, must leave the state exactly as
 // the literal reference does; a difference traps.
 void vector_cycle(const std::uint8_t *data, std::size_t size);
 // The bytes hold a definition, a NUL, then raw weights (four bytes a float,

@@ -1016,6 +1016,72 @@ async function documents(browser, server, served) {
   await page.close();
 }
 
+// The heaviest network the program admits (10 input, 10 hidden and 10 output
+// nodes, 29 examples of real-valued inputs and 0/1 targets, and starting
+// weights, all from a fixed generator), trained for its 10,000 cycles in the
+// page twice: with the engine built with WebAssembly SIMD (the pair cycle),
+// and with the one built without, which the page loads where
+// WebAssembly.validate refuses SIMD (made to here). Both must print the same
+// text, to the bit of every error; the time from the answer that starts the
+// training to its last line is printed, for the benchmark (it never decides a
+// pass: the machine may be shared).
+function heaviestNetwork() {
+  let state = 20261217;
+  const next = () => { state = (state * 1103515245 + 12345) % 2147483648; return state / 2147483648; };
+  const value = () => (Math.floor(next() * 2001) - 1000) / 1000;
+  let definition = '0 9\n10 19\n20 29\n29\ntrain\n\n';
+  for (let e = 0; e < 29; ++e) {
+    definition += Array.from({ length: 10 }, () => value().toFixed(3)).join(' ') + '\n' +
+      Array.from({ length: 10 }, () => (next() < 0.5 ? 0 : 1)).join(' ') + '\n\n';
+  }
+  const weights = Array.from({ length: 200 }, () => value().toFixed(6)).join(' ') + '\n';
+  return { definition: Buffer.from(definition), weights: Buffer.from(weights) };
+}
+
+async function heaviestRun(browser, server) {
+  const { definition, weights } = heaviestNetwork();
+  const texts = [];
+  for (const simd of [true, false]) {
+    console.log(`the heaviest network, 10000 cycles, ${simd ? 'with' : 'without'} WebAssembly SIMD`);
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
+    await instrument(page);
+    if (!simd) await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
+    await page.goto('file://' + path.join(pageDir, 'index.html'));
+    check(await page.evaluate(() => kernoEngineSimd) === simd,
+      `the page took the engine built ${simd ? 'with' : 'without'} SIMD`);
+    await dropFile(page, 'heavy.net', definition);
+    await dropFile(page, 'start.wts', weights);
+    for (const name of ['heavy.net', 'start.wts']) await waitForListed(page, name);
+    await page.evaluate(() => {
+      const pane = document.getElementById('console');
+      window.trainingTimes = {};
+      new MutationObserver(() => {
+        const text = pane.textContent;
+        if (window.trainingTimes.start === undefined && text.includes('training in progress')) {
+          window.trainingTimes.start = performance.now();
+        }
+        if (window.trainingTimes.end === undefined && text.includes('Training stopped at')) {
+          window.trainingTimes.end = performance.now();
+        }
+      }).observe(pane, { childList: true, subtree: true, characterData: true });
+    });
+    for (const answer of ['heavy.net', 'y', 'start.wts', 'n']) {
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+    }
+    await waitForEnd(page, 300);
+    const times = await page.evaluate(() => window.trainingTimes);
+    const text = await consoleOut(page);
+    check(text.includes('Training stopped at 10000 learning cycles.'), 'the heaviest network trains 10000 cycles');
+    check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation');
+    console.log(`  10000 cycles in ${Math.round(times.end - times.start)} ms (wall clock)`);
+    texts.push(text);
+    await page.close();
+  }
+  check(texts[0] === texts[1], 'with SIMD and without, the page prints the same text');
+}
+
 (async () => {
   fs.mkdirSync(artifactsDir, { recursive: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-chromium-'));
@@ -1034,9 +1100,11 @@ async function documents(browser, server, served) {
     const started = Date.now();
     await loading.goto('file://' + path.join(pageDir, 'index.html'));
     await loading.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter'));
-    console.log(`the page: ${bytes(pageDir)} bytes (engine.js ${fs.statSync(path.join(pageDir, 'engine.js')).size}), ` +
+    console.log(`the page: ${bytes(pageDir)} bytes (engine.js ${fs.statSync(path.join(pageDir, 'engine.js')).size}, ` +
+      `engine-no-simd.js ${fs.statSync(path.join(pageDir, 'engine-no-simd.js')).size}), ` +
       `its first prompt ${Date.now() - started} ms after opening it from file://`);
     await loading.close();
+    await heaviestRun(browser, server);
     for (const testCase of cases) await runCase(browser, server, testCase);
     await documents(browser, server, false);
     await documents(browser, server, true);

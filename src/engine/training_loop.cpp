@@ -11,6 +11,7 @@
 #include "engine/network_state.h"
 #include "engine/rounding_steps.h"
 #include "platform/environment.h"
+#include "exact/pair_cycle.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
 
@@ -57,9 +58,24 @@ bool vector_cycle_in_use() {
     return in_use;
 }
 
+namespace {
+
+// Where extended is the software format, the engine would make every one of
+// its roundings a function call: a certified cycle takes its place.
+bool software_format_cycle() {
+    return !certified_cycles_refused() && !vector_cycle_supported() &&
+           !std::is_same_v<extended, long double>;
+}
+
+} // namespace
+
+bool pair_cycle_in_use() {
+    static const bool in_use = software_format_cycle() && pair_cycle_supported();
+    return in_use;
+}
+
 bool scalar_cycle_in_use() {
-    static const bool in_use = !certified_cycles_refused() && !vector_cycle_supported() &&
-                               !std::is_same_v<extended, long double>;
+    static const bool in_use = software_format_cycle() && !pair_cycle_supported();
     return in_use;
 }
 
@@ -101,9 +117,11 @@ float vector_learning_cycle(fallback_tally *tally) {
 //     faster (vector_cycle_pays: the number of weights times the number of
 //     examples below 8); that is checked every cycle, as one process may
 //     train several networks (the tool, the tests).
-//  3. Else the scalar certified cycle where extended is the software format
-//     (ARM64, WebAssembly, a KERNO_SOFT_EXTENDED build): the engine would make
-//     every one of its roundings a function call.
+//  3. Else, where extended is the software format (ARM64, WebAssembly, a
+//     KERNO_SOFT_EXTENDED build), whose engine would make every one of its
+//     roundings a function call: the pair certified cycle where the build has
+//     two double lanes (WebAssembly with SIMD, ARM64, x86-64), else the
+//     scalar certified cycle (WebAssembly without SIMD).
 //  4. Else the engine's own cycle, which the x87 format makes fast.
 // Each choice but the size is made once per process (the statics above).
 float learning_cycle() {
@@ -112,6 +130,9 @@ float learning_cycle() {
         return vector_cycle_pays() ? vector_learning_cycle() : engine_learning_cycle();
     }
 #endif
+    if (pair_cycle_in_use()) {
+        return pair_learning_cycle();
+    }
     if (scalar_cycle_in_use()) {
         return scalar_learning_cycle();
     }

@@ -13,7 +13,7 @@ void train_phase();
 
 // One learning cycle without any printing: forward pass, update, error.
 // Returns the error measured on the activations before the update. Takes the
-// vector cycle, the scalar certified cycle or engine_learning_cycle, which
+// vector cycle, the pair or scalar certified cycle or engine_learning_cycle, which
 // all give the same result to the bit; the rule that chooses is written at
 // learning_cycle in training_loop.cpp.
 float learning_cycle();
@@ -23,6 +23,7 @@ float engine_learning_cycle();
 // process.
 bool vector_cycle_supported();
 bool vector_cycle_in_use();
+bool pair_cycle_in_use();
 bool scalar_cycle_in_use();
 // Whether the network in the state is large enough for the vector cycle to be
 // faster than the engine's cycle (always, where the extended format is the

@@ -215,4 +215,17 @@ bool fill_gradient_factors(const shape &s) {
            largest_output_term * s.examples < 0x1p120;
 }
 
+// ============================================================== the sigmoid
+//
+// The library's exp in double, certified by sigmoid_certified
+// (scalar_certificate.h).
+float sigmoid(float net_input, fallback_tally &tally) {
+    float activation;
+    if (sigmoid_certified(net_input, activation)) {
+        return activation;
+    }
+    ++tally.sigmoids;
+    return steps::sigmoid(net_input);
+}
+
 } // namespace kerno::certified

@@ -1,8 +1,8 @@
 // What the certified cycles (scalar, vector, and any other lane width) share
 // around their own arithmetic: the network's shape, the test of whether a
-// cycle may be certified at all, the start every cycle makes, the error and
-// the update certified in double, the gradient factors and their bounds, and
-// the power-of-two test of the forward sums.
+// cycle may be certified at all, the start every cycle makes, the sigmoid,
+// the error and the update certified in double, the gradient factors and
+// their bounds, and the power-of-two test of the forward sums.
 // An ordinary unit, compiled for the base instruction set; plain functions
 // and plain arrays, so that a cycle of any lane width reads the same.
 #pragma once
@@ -53,6 +53,10 @@ using cycle_body = float (*)(const shape &s, fallback_tally &tally);
 // it is null), and runs `body` when the network may be certified, else the
 // engine's whole cycle, counted as one left to the engine.
 float run_cycle(fallback_tally *tally, cycle_body body);
+
+// The certified sigmoid of one net input (scalar_certificate.h:
+// sigmoid_certified), or the engine's where refused.
+float sigmoid(float net_input, fallback_tally &tally);
 
 // The summed squared error of the activations, each step certified in double
 // (scalar_certificate.h: error_step_refused), a refused one the engine's.

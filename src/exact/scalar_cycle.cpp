@@ -71,15 +71,6 @@ void example_net_inputs(const float *below_row, int first_below, int count_below
     }
 }
 
-float certified_sigmoid(float net_input, fallback_tally &tally) {
-    float activation;
-    if (sigmoid_certified(net_input, activation)) {
-        return activation;
-    }
-    ++tally.sigmoids;
-    return steps::sigmoid(net_input);
-}
-
 void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
                        int first_node, int count, int examples, float (*activations)[node_slots],
                        fallback_tally &tally) {
@@ -92,7 +83,7 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
         float net[node_slots];
         example_net_inputs(below[e], first_below, count_below, first_node, count, net, tally);
         for (int n = 0; n < count; ++n) {
-            activations[e][first_node + n] = certified_sigmoid(net[n], tally);
+            activations[e][first_node + n] = certified::sigmoid(net[n], tally);
         }
     }
 }
@@ -217,7 +208,7 @@ float scalar_learning_cycle(fallback_tally *tally) {
 long scalar_sigmoids(const float *net_inputs, float *activations, long count) {
     fallback_tally tally;
     for (long n = 0; n < count; ++n) {
-        activations[n] = certified_sigmoid(net_inputs[n], tally);
+        activations[n] = certified::sigmoid(net_inputs[n], tally);
     }
     return tally.sigmoids;
 }

@@ -16,6 +16,7 @@
 #include "engine/network_state.h"
 #include "platform/platform.h"
 #include "run_helpers.h"
+#include "exact/pair_cycle.h"
 #include "exact/scalar_cycle.h"
 #include "engine/training_loop.h"
 
@@ -100,14 +101,20 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
          test_helpers::largest_momentum},
         {"real inputs, rate 3.7, momentum 0.35", inputs::real, 300, 0xf8380a16a2eb0db9u, 3.7f, 0.35f},
     };
-    // The cycle this build dispatches to, and the scalar certified cycle,
-    // which is the dispatched one where there is no vector cycle.
+    // The cycle this build dispatches to, and the certified cycles that are
+    // the dispatched one where there is no vector cycle: the pair cycle where
+    // the build has it, else the scalar one.
     const struct {
         const char *name;
+        bool runs_here;
         float (*cycle)();
-    } paths[] = {{"dispatched", learning_cycle},
-                 {"scalar certified", [] { return scalar_learning_cycle(); }}};
+    } paths[] = {{"dispatched", true, learning_cycle},
+                 {"pair certified", pair_cycle_supported(), [] { return pair_learning_cycle(); }},
+                 {"scalar certified", true, [] { return scalar_learning_cycle(); }}};
     for (const auto &path : paths) {
+        if (!path.runs_here) {
+            continue;
+        }
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(path.name) + ": " + c.name);
             set_up_heaviest_network(c.kind);

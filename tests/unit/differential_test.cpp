@@ -1,5 +1,5 @@
-// The engine's learning cycle, the vector cycle and the
-// scalar certified cycle against the literal reference, to the bit: after
+// The engine's learning cycle, the vector cycle and the pair and scalar
+// certified cycles against the literal reference, to the bit: after
 // every cycle w, old_weight_diff, h, o and the error must be identical, on a
 // table of shapes, patterns, rates and momenta chosen to reach every path,
 // then on seeded random networks with rates and momenta drawn over the
@@ -29,6 +29,7 @@
 #include "platform/environment.h"
 #include "platform/platform.h"
 #include "engine/training_loop.h"
+#include "exact/pair_cycle.h"
 #include "exact/scalar_cycle.h"
 #include "exact/vector_cycle.h"
 #include "text/weights_file.h"
@@ -158,17 +159,24 @@ void set_up(const network &net, unsigned seed = 4242, float weight_scale = 1.0f)
 // certified one counts its exact steps.
 struct cycle_path {
     const char *name;
-    bool needs_vector_cpu;
+    bool (*runs_here)();
     bool certified;
     float (*cycle)(fallback_tally &tally);
 };
 
+bool every_machine() {
+    return true;
+}
+
 const cycle_path paths[] = {
-    {"dispatched", false, false, [](fallback_tally &) { return learning_cycle(); }},
-    {"engine", false, false, [](fallback_tally &) { return engine_learning_cycle(); }},
-    {"scalar certified", false, true,
+    {"dispatched", every_machine, false, [](fallback_tally &) { return learning_cycle(); }},
+    {"engine", every_machine, false, [](fallback_tally &) { return engine_learning_cycle(); }},
+    {"scalar certified", every_machine, true,
      [](fallback_tally &tally) { return scalar_learning_cycle(&tally); }},
-    {"vector", true, true, [](fallback_tally &tally) { return vector_learning_cycle(&tally); }},
+    {"pair certified", pair_cycle_supported, true,
+     [](fallback_tally &tally) { return pair_learning_cycle(&tally); }},
+    {"vector", vector_cycle_supported, true,
+     [](fallback_tally &tally) { return vector_learning_cycle(&tally); }},
 };
 
 // Runs net.cycles cycles of the path, each against the reference from the
@@ -217,8 +225,8 @@ TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
          50, 0x1p-20f, 0.0f},
     };
     const cycle_path &path = paths[GetParam()];
-    if (path.needs_vector_cpu && !vector_cycle_supported()) {
-        GTEST_SKIP() << "no AVX2 and FMA";
+    if (!path.runs_here()) {
+        GTEST_SKIP() << "not in this build or on this CPU";
     }
     for (const network &net : networks) {
         SCOPED_TRACE(std::string(path.name) + ": " + net.name);
@@ -275,10 +283,12 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
     const char *const kind_names[] = {"real", "binary", "short-mantissa", "mixed",
                                       "large",  "tiny",   "huge"};
     const float weight_scales[] = {1.0f, 0.01f, 4.0f, 30.0f};
+    fallback_tally scalar_tally;
     for (const cycle_path &path : paths) {
-        if (path.needs_vector_cpu && !vector_cycle_supported()) {
+        if (!path.runs_here()) {
             continue;
         }
+        const bool pair = std::string(path.name) == "pair certified";
         fallback_tally tally;
         for (int index = first_network; index < first_network + networks_per_shard; ++index) {
             const unsigned seed = 1000u + static_cast<unsigned>(index);
@@ -342,6 +352,20 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             EXPECT_GT(tally.update_steps, 0);
             EXPECT_GT(tally.engine_cycles, 0);
         }
+        // The pair cycle decides every step by the scalar cycle's certificates:
+        // it must refuse exactly the same ones (a narrower window in either
+        // would refuse fewer).
+        if (std::string(path.name) == "scalar certified") {
+            scalar_tally = tally;
+        }
+        if (pair) {
+            EXPECT_EQ(tally.sigmoids, scalar_tally.sigmoids);
+            EXPECT_EQ(tally.net_input_steps, scalar_tally.net_input_steps);
+            EXPECT_EQ(tally.gradient_steps, scalar_tally.gradient_steps);
+            EXPECT_EQ(tally.error_steps, scalar_tally.error_steps);
+            EXPECT_EQ(tally.update_steps, scalar_tally.update_steps);
+            EXPECT_EQ(tally.engine_cycles, scalar_tally.engine_cycles);
+        }
     }
 }
 
@@ -391,7 +415,7 @@ TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
     EXPECT_EXIT(
         {
             setenv("KERNO_NO_VECTOR", "1", 1);
-            std::exit(vector_cycle_in_use() || scalar_cycle_in_use() ? 1 : 0);
+            std::exit(vector_cycle_in_use() || pair_cycle_in_use() || scalar_cycle_in_use() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     // Only 1 refuses: unset, 0, an empty value, yes or 10 leave the dispatch
@@ -405,9 +429,12 @@ TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
                 } else {
                     setenv("KERNO_NO_VECTOR", value, 1);
                 }
-                const bool scalar_expected = !vector_cycle_supported() && software_format();
+                const bool certified_expected = !vector_cycle_supported() && software_format();
                 std::exit(vector_cycle_in_use() == vector_cycle_supported() &&
-                                  scalar_cycle_in_use() == scalar_expected
+                                  pair_cycle_in_use() ==
+                                      (certified_expected && pair_cycle_supported()) &&
+                                  scalar_cycle_in_use() ==
+                                      (certified_expected && !pair_cycle_supported())
                               ? 0
                               : 1);
             },
@@ -416,12 +443,14 @@ TEST(Dispatch, KernoNoVectorKeepsTheEngineCycle) {
 }
 
 // In this process, as the environment left it: the cycle a run takes here.
-TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
+TEST(Dispatch, TakesACertifiedCycleWhereTheSoftwareFormatHasNoVectorCycle) {
     if (platform::environment_switch_on("KERNO_NO_VECTOR")) {
         GTEST_SKIP() << "KERNO_NO_VECTOR is set";
     }
     EXPECT_EQ(vector_cycle_in_use(), vector_cycle_supported());
-    EXPECT_EQ(scalar_cycle_in_use(), !vector_cycle_supported() && software_format());
+    const bool certified_expected = !vector_cycle_supported() && software_format();
+    EXPECT_EQ(pair_cycle_in_use(), certified_expected && pair_cycle_supported());
+    EXPECT_EQ(scalar_cycle_in_use(), certified_expected && !pair_cycle_supported());
 }
 
 // A forward sum whose double lands exactly on a float midpoint while the
@@ -434,7 +463,7 @@ TEST(Dispatch, TakesTheScalarCycleWhereTheSoftwareFormatHasNoVectorCycle) {
 // too widely shows in h.
 TEST(Differential, AForwardSumOnAFloatMidpointIsTheEngines) {
     for (const cycle_path &path : paths) {
-        if (!path.certified || (path.needs_vector_cpu && !vector_cycle_supported())) {
+        if (!path.certified || !path.runs_here()) {
             continue;
         }
         SCOPED_TRACE(path.name);

@@ -1,0 +1,121 @@
+// Certificates of the pair cycle: the scalar cycle's own (scalar_certificate.h,
+// the same windows, bounds and range tests, no fused multiply-add), decided
+// for two double lanes at once. The lane type is the compilers' generic
+// vector of two doubles, which is a WebAssembly SIMD f64x2 register under
+// emscripten with -msimd128, a NEON register on ARM64 and an SSE2 register on
+// x86-64: one source for all three. Included by pair_cycle.cpp and its tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "exact/scalar_certificate.h"
+
+#if defined(__wasm_simd128__) || defined(__aarch64__) || defined(__x86_64__)
+#define KERNO_PAIR_LANES 1
+#endif
+
+#if defined(KERNO_PAIR_LANES)
+
+namespace kerno::pair_certificate {
+
+// Two doubles, and the same register seen as two 64-bit words.
+using doubles = double __attribute__((vector_size(16)));
+using words = std::uint64_t __attribute__((vector_size(16)));
+
+inline doubles splat(double value) {
+    return doubles{value, value};
+}
+
+inline doubles load(const double *from) {
+    doubles value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+inline words bits_of(doubles y) {
+    return __builtin_bit_cast(words, y);
+}
+
+inline doubles from_bits(words bits) {
+    return __builtin_bit_cast(doubles, bits);
+}
+
+inline doubles magnitude(doubles y) {
+    return from_bits(bits_of(y) & 0x7FFFFFFFFFFFFFFFull);
+}
+
+// A comparison's lanes (all ones where true) as words.
+template <typename Mask> words as_words(Mask mask) {
+    return __builtin_bit_cast(words, mask);
+}
+
+// ---- refusals ----
+//
+// Each test below gives, per lane, a word whose top bit is set where the
+// scalar test of the same name refuses; a step's tests are combined by |, a
+// row's steps too, and the top bits tell (refused, any_refused).
+
+inline bool refused(words flags, int lane) {
+    return flags[lane] >> 63 != 0;
+}
+
+inline bool any_refused(words flags) {
+    return (flags[0] | flags[1]) >> 63 != 0;
+}
+
+// near_midpoint: the low 29 bits of y plus 2^28 + K, minus 2K + 1, is
+// negative exactly when they are at most 2K (the sign of y and the carry out
+// of the low 29 bits do not reach them).
+inline words near_midpoint(doubles y, std::uint32_t ulps) {
+    const std::uint64_t add = (std::uint64_t{1} << 28) + ulps;
+    const std::uint64_t limit = 2 * std::uint64_t{ulps} + 1;
+    return ((bits_of(y) + add) & 0x1FFFFFFFull) - limit;
+}
+
+// below_normal_range: 0 < |y| < 2^-126.
+inline words below_normal_range(doubles y) {
+    const doubles size = magnitude(y);
+    return as_words(size < 0x1p-126) & as_words(size != 0.0);
+}
+
+// cancelled: not |term| <= 2^10 |y| (a NaN is cancelled too).
+inline words cancelled(doubles term, doubles y) {
+    return ~as_words(magnitude(term) <= 0x1p10 * magnitude(y));
+}
+
+// net_input_step_refused, with check all ones where the midpoint is tested
+// (an activation that is neither 0 nor a power of two) and 0 where waived.
+inline words net_input_step_refused(doubles y, words check) {
+    return (near_midpoint(y, 0) & check) | below_normal_range(y);
+}
+
+// gradient_step_refused, with the window of the scalar cycle.
+inline words gradient_step_refused(doubles term, doubles y) {
+    return cancelled(term, y) | near_midpoint(y, scalar_certificate::sum_window_ulps) |
+           below_normal_range(y);
+}
+
+// ---- rounding to float, staying in double ----
+//
+// On the bits of y, for 2^-126 <= |y| < 2^127 and for +-0 (what a step that
+// passes its test holds). Adding 2^28 - 1 plus the lowest bit that float
+// keeps, then clearing the 29 bits it drops, rounds the significand to 24
+// bits, to nearest, ties to even; a carry moves into the exponent as it
+// should. That is float(y), the scalar cycle's float_held.
+inline doubles float_held(doubles y) {
+    const words bits = bits_of(y);
+    const words even = (bits >> 29) & 1u;
+    return from_bits((bits + 0x0FFFFFFFull + even) & ~0x1FFFFFFFull);
+}
+
+// The same where y is no tie (a gradient step that passes its window is
+// never within 2^14 units of a midpoint): adding 2^28 rounds half away
+// from zero, which there is to nearest.
+inline doubles float_held_no_tie(doubles y) {
+    return from_bits((bits_of(y) + 0x10000000ull) & ~0x1FFFFFFFull);
+}
+
+} // namespace kerno::pair_certificate
+
+#endif

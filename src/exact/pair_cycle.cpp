@@ -1,0 +1,354 @@
+// The pair certified cycle: the scalar certified cycle's design and
+// certificates with two double lanes per operation (pair_certificate.h).
+// The forward sums (lanes = upper nodes) and both gradient blocks (lanes =
+// the nodes whose sums they are) run in pairs; the sigmoid, the error and the
+// update are the certified steps every cycle shares (certified_setup.h). A
+// row of steps is tested as a whole; a refused row is taken again one step at
+// a time, and a refused step by the engine's own arithmetic (rounding_steps.h,
+// through exact_steps for a gradient term). No fused multiply-add: the
+// compiler makes none (-ffp-contract=off), and WebAssembly has none.
+#include "exact/pair_cycle.h"
+
+#include "engine/backprop.h"
+#include "engine/network_state.h"
+#include "engine/rounding_steps.h"
+#include "engine/training_loop.h"
+#include "exact/certified_setup.h"
+#include "exact/exact_steps.h"
+#include "exact/pair_certificate.h"
+
+#if defined(KERNO_PAIR_LANES)
+
+#include <cstddef>
+#include <type_traits>
+
+namespace kerno {
+
+namespace {
+
+using namespace pair_certificate;
+using certified::shape;
+
+constexpr int lanes = 2;
+// Running sums held at once: three pairs, six nodes (a layer of more is taken
+// in parts of six). Under V8 three pairs kept the heaviest run 20% faster
+// than five: with their factors and the tests' constants, five pairs spill.
+constexpr int most_pairs = 3;
+constexpr int part = lanes * most_pairs;
+
+int smaller(int a, int b) {
+    return a < b ? a : b;
+}
+
+// Where pair v of a row starts, as an array offset.
+std::ptrdiff_t lane_offset(int v) {
+    return std::ptrdiff_t{lanes} * v;
+}
+
+int pairs_for(int count) {
+    return (count + lanes - 1) / lanes;
+}
+
+// Calls body(std::integral_constant<int, NP>) with NP = count, 1..3, so that
+// the loops over a part's pairs are unrolled and its sums kept in registers.
+template <int NP = 1, typename Body> void with_pairs(int count, Body body) {
+    if constexpr (NP < most_pairs) {
+        if (count > NP) {
+            with_pairs<NP + 1>(count, body);
+            return;
+        }
+    }
+    body(std::integral_constant<int, NP>{});
+}
+
+// A lane of a sum as the float it holds.
+float lane_float(doubles sum, int lane) {
+    return static_cast<float>(sum[lane]);
+}
+
+// ============================================================ forward pass
+//
+// Lanes are upper nodes; each lane's running sum takes the lower nodes in
+// ascending order, y = a w + sum as in the scalar cycle (a w exact in double,
+// one rounding), certified by net_input_step_refused, rounded by float_held.
+
+struct forward_work {
+    // [lower index][upper index from 0], 0 past the last node up to an even count
+    double weights[node_slots][node_slots + 2];
+};
+forward_work forward;
+
+template <int NP>
+void part_net_inputs(const float *below_row, int first_below, int count_below, int first_node,
+                     int first, int count, float *net, fallback_tally &tally) {
+    doubles sums[NP] = {};
+    words refusals = {};
+    for (int j = 0; j < count_below; ++j) {
+        const float a = below_row[first_below + j];
+        const doubles activation = splat(static_cast<double>(a));
+        const words check = certified::power_of_two_or_zero(a) ? words{} : ~words{};
+        for (int v = 0; v < NP; ++v) {
+            const doubles y = activation * load(&forward.weights[j][first + lanes * v]) + sums[v];
+            refusals |= net_input_step_refused(y, check);
+            sums[v] = float_held(y);
+        }
+    }
+    if (any_refused(refusals)) {
+        // Again step by step, each refused lane by the engine's step.
+        for (doubles &sum : sums) {
+            sum = doubles{};
+        }
+        for (int j = 0; j < count_below; ++j) {
+            const float a = below_row[first_below + j];
+            const doubles activation = splat(static_cast<double>(a));
+            const words check = certified::power_of_two_or_zero(a) ? words{} : ~words{};
+            for (int v = 0; v < NP; ++v) {
+                const doubles y =
+                    activation * load(&forward.weights[j][first + lanes * v]) + sums[v];
+                const words step_refusals = net_input_step_refused(y, check);
+                const doubles rounded = float_held(y);
+                for (int l = 0; l < lanes; ++l) {
+                    const int n = first + lanes * v + l;
+                    if (n < count && refused(step_refusals, l)) {
+                        const float weight = w[first_below + j][first_node + n];
+                        sums[v][l] = static_cast<double>(
+                            steps::add_net_input_term(lane_float(sums[v], l), weight, a));
+                        ++tally.net_input_steps;
+                    } else {
+                        sums[v][l] = rounded[l];
+                    }
+                }
+            }
+        }
+    }
+    for (int v = 0; v < NP; ++v) {
+        for (int l = 0; l < lanes; ++l) {
+            net[lanes * v + l] = lane_float(sums[v], l);
+        }
+    }
+}
+
+void layer_activations(const float (*below)[node_slots], int first_below, int count_below,
+                       int first_node, int count, int examples, float (*activations)[node_slots],
+                       fallback_tally &tally) {
+    const int padded = lanes * pairs_for(count);
+    for (int j = 0; j < count_below; ++j) {
+        for (int n = 0; n < padded; ++n) {
+            forward.weights[j][n] =
+                n < count ? static_cast<double>(w[first_below + j][first_node + n]) : 0.0;
+        }
+    }
+    for (int e = 1; e <= examples; ++e) {
+        float net[node_slots + 2];
+        for (int first = 0; first < count; first += part) {
+            with_pairs(pairs_for(smaller(part, count - first)), [&](auto np) {
+                part_net_inputs<np.value>(below[e], first_below, count_below, first_node, first,
+                                          count, net + first, tally);
+            });
+        }
+        for (int n = 0; n < count; ++n) {
+            activations[e][first_node + n] = certified::sigmoid(net[n], tally);
+        }
+    }
+}
+
+// ================================================= running sums of terms
+//
+// NP pairs of running sums take one row of steps per example: row_length
+// terms p x, p a factor shared by the row's lanes and x the example's values
+// for the lanes (a row of the gradient factors, 0 past the last node). A
+// row's steps are tested together; a refused row is taken again from its
+// start one step at a time, and a refused step by exact(lane index, example,
+// step, float sum) for each real lane.
+// Steps 0..row_length-1 of example j one at a time from the sums at the row's
+// start: a step that passes is the pair's, a refused one exact(...) for each
+// real lane. Rare, and kept out of the hot loop, whose sums stay in registers.
+template <int NP, typename Factor, typename Exact>
+[[gnu::noinline]] void row_step_by_step(doubles (&sums)[NP], const double *row, int j,
+                                        int row_length, int count, Factor factor, Exact exact,
+                                        fallback_tally &tally) {
+    for (int k = 0; k < row_length; ++k) {
+        const doubles p = splat(factor(j, k));
+        for (int v = 0; v < NP; ++v) {
+            const doubles term = p * load(row + lane_offset(v));
+            const doubles y = term + sums[v];
+            const words step_refusals = gradient_step_refused(term, y);
+            const doubles rounded = float_held_no_tie(y);
+            if (!any_refused(step_refusals)) {
+                sums[v] = rounded;
+                continue;
+            }
+            for (int l = 0; l < lanes; ++l) {
+                const int m = lanes * v + l;
+                if (m < count && refused(step_refusals, l)) {
+                    sums[v][l] = static_cast<double>(exact(m, j, k, lane_float(sums[v], l)));
+                    ++tally.gradient_steps;
+                } else {
+                    sums[v][l] = rounded[l];
+                }
+            }
+        }
+    }
+}
+
+template <int NP, typename Factor, typename Values, typename Exact>
+void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
+                  Values values, Exact exact, fallback_tally &tally) {
+    for (int j = 1; j <= examples; ++j) {
+        const double *row = values(j);
+        doubles x[NP];
+        doubles start[NP];
+        for (int v = 0; v < NP; ++v) {
+            x[v] = load(row + lane_offset(v));
+            start[v] = sums[v];
+        }
+        words refusals = {};
+        for (int k = 0; k < row_length; ++k) {
+            const doubles p = splat(factor(j, k));
+            for (int v = 0; v < NP; ++v) {
+                const doubles term = p * x[v];
+                const doubles y = term + sums[v];
+                refusals |= gradient_step_refused(term, y);
+                sums[v] = float_held_no_tie(y);
+            }
+        }
+        if (any_refused(refusals)) {
+            row_step_by_step(start, row, j, row_length, count, factor, exact, tally);
+            for (int v = 0; v < NP; ++v) {
+                sums[v] = start[v];
+            }
+        }
+    }
+}
+
+// The first `count` lanes of the sums as floats, to where(lane index). Each
+// lane is named by constants, so that the sums stay in registers.
+template <int NP, typename Where> void store_sums(const doubles (&sums)[NP], int count, Where where) {
+    for (int v = 0; v < NP; ++v) {
+        for (int l = 0; l < lanes; ++l) {
+            if (lanes * v + l < count) {
+                where(lanes * v + l) = lane_float(sums[v], l);
+            }
+        }
+    }
+}
+
+// ======================================================== gradient sums
+
+const certified::gradient_factors &factors = certified::factors;
+float gradient_sums[node_slots][node_slots]; // indexed like w
+double prefix[example_rows][node_slots];      // one hidden node's, [example][output from 0]
+
+// For each hidden node: the sums of every input node (lanes), examples
+// ascending, then output nodes, each term (t - o) o (1 - o) w h (1 - h) i, the
+// prefix formed as in the scalar cycle. Zero inputs are not skipped: their
+// zero terms leave the sums as the engine leaves them, -0 + +0 = +0 included.
+void input_to_hidden(const shape &s, fallback_tally &tally) {
+    for (int n = 0; n < s.hidden; ++n) {
+        for (int j = 1; j <= s.examples; ++j) {
+            for (int k = 0; k < s.outputs; ++k) {
+                prefix[j][k] =
+                    factors.error_term[j][k] * factors.to_output[k][n] * factors.hidden_slope[j][n];
+            }
+        }
+        for (int first = 0; first < s.inputs; first += part) {
+            const int count = smaller(part, s.inputs - first);
+            with_pairs(pairs_for(count), [&](auto np) {
+                constexpr int pairs = decltype(np)::value;
+                doubles sums[pairs] = {};
+                sums_of_rows<pairs>(
+                    sums, s.examples, s.outputs, count,
+                    [](int j, int k) { return prefix[j][k]; },
+                    [&](int j) { return &factors.inputs[j][first]; },
+                    [&](int m, int j, int k, float sum) {
+                        return exact_steps::add_input_to_hidden_term(
+                            sum, j, s.first_output + k, s.first_hidden + n, s.first_input + first + m);
+                    },
+                    tally);
+                store_sums(sums, count, [&](int m) -> float & {
+                    return gradient_sums[s.first_input + first + m][s.first_hidden + n];
+                });
+            });
+        }
+    }
+}
+
+// For each output node: the sums of every hidden node (lanes), examples
+// ascending, each term o (1 - o) (t - o) h.
+void hidden_to_output(const shape &s, fallback_tally &tally) {
+    for (int k = 0; k < s.outputs; ++k) {
+        for (int first = 0; first < s.hidden; first += part) {
+            const int count = smaller(part, s.hidden - first);
+            with_pairs(pairs_for(count), [&](auto np) {
+                constexpr int pairs = decltype(np)::value;
+                doubles sums[pairs] = {};
+                sums_of_rows<pairs>(
+                    sums, s.examples, 1, count,
+                    [&](int j, int) { return factors.output_factor[j][k]; },
+                    [&](int j) { return &factors.hidden[j][first]; },
+                    [&](int m, int j, int, float sum) {
+                        return exact_steps::add_hidden_to_output_term(
+                            sum, j, s.first_output + k, s.first_hidden + first + m);
+                    },
+                    tally);
+                store_sums(sums, count, [&](int m) -> float & {
+                    return gradient_sums[s.first_hidden + first + m][s.first_output + k];
+                });
+            });
+        }
+    }
+}
+
+// ================================================================ the cycle
+
+float certified_cycle(const shape &s, fallback_tally &counts) {
+    layer_activations(i, s.first_input, s.inputs, s.first_hidden, s.hidden, s.examples, h,
+                      counts);
+    layer_activations(h, s.first_hidden, s.hidden, s.first_output, s.outputs, s.examples, o,
+                      counts);
+    // The error is measured on the activations before the update, which does
+    // not touch o.
+    const float cycle_error = certified::certified_error(s, counts);
+    if (certified::fill_gradient_factors(s)) {
+        input_to_hidden(s, counts);
+        hidden_to_output(s, counts);
+        certified::certified_update(s, gradient_sums, counts);
+    } else {
+        ++counts.engine_cycles;
+        alterweight();
+    }
+    return cycle_error;
+}
+
+} // namespace
+
+bool pair_cycle_supported() {
+    return true;
+}
+
+float pair_learning_cycle(fallback_tally *tally) {
+    return certified::run_cycle(tally, certified_cycle);
+}
+
+} // namespace kerno
+
+#else
+
+namespace kerno {
+
+// No vector of two doubles in this build (WebAssembly without SIMD): the
+// engine's cycle, counted as one left to the engine.
+bool pair_cycle_supported() {
+    return false;
+}
+
+float pair_learning_cycle(fallback_tally *tally) {
+    if (tally != nullptr) {
+        ++tally->engine_cycles;
+    }
+    return engine_learning_cycle();
+}
+
+} // namespace kerno
+
+#endif

@@ -1,0 +1,138 @@
+// The pair cycle's certificates against the scalar cycle's, lane by lane:
+// the same refusals for every step (near float midpoints of every binade,
+// under cancellation, at the ends of the normal range, zeros, NaN), and the
+// same floats from its roundings on the bits wherever a step passes, ties
+// of the forward sums included. The scalar certificates themselves are
+// proven against the extended format in scalar_certificate_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bits.h"
+#include "exact/pair_certificate.h"
+#include "exact/scalar_certificate.h"
+
+#if defined(KERNO_PAIR_LANES)
+
+namespace kerno {
+namespace {
+
+using test_helpers::midpoint_above;
+using test_helpers::moved;
+
+namespace pair = pair_certificate;
+namespace scalar = scalar_certificate;
+
+// Values y (and terms) that reach each part of the tests: a few units of the
+// double from float midpoints and from floats, of every binade where float is
+// normal and beyond its ends, zeros of both signs, NaN and infinities.
+std::vector<double> telling_values() {
+    std::vector<double> values = {0.0, -0.0, 0x1p-126, -0x1p-126, 0x1p-127, 0x1p-1074, 0x1p125,
+                                  HUGE_VAL, -HUGE_VAL, NAN, 1.0, -3.0};
+    values.push_back(std::nextafter(0x1p-126, 0.0));
+    for (int exponent = -150; exponent <= 127; ++exponent) {
+        const float f = std::ldexp(1.0f + 0x1p-23f * static_cast<float>(exponent & 7), exponent);
+        if (!std::isnormal(f)) {
+            continue;
+        }
+        for (const std::int64_t units : {-16385, -16384, -16383, -9, -8, -7, -1, 0, 1, 7, 8, 9,
+                                         16383, 16384, 16385}) {
+            values.push_back(moved(midpoint_above(f), units));
+            values.push_back(-moved(midpoint_above(f), units));
+        }
+        values.push_back(static_cast<double>(f));
+    }
+    return values;
+}
+
+TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
+    const std::vector<double> values = telling_values();
+    long compared = 0;
+    auto compare_gradient = [&](double term0, double y0, double term1, double y1) {
+        const pair::words refused =
+            pair::gradient_step_refused(pair::doubles{term0, term1}, pair::doubles{y0, y1});
+        ASSERT_EQ(pair::refused(refused, 0), scalar::gradient_step_refused(term0, y0))
+            << std::hexfloat << "term " << term0 << ", y " << y0;
+        ASSERT_EQ(pair::refused(refused, 1), scalar::gradient_step_refused(term1, y1))
+            << std::hexfloat << "term " << term1 << ", y " << y1;
+        ASSERT_EQ(pair::any_refused(refused), scalar::gradient_step_refused(term0, y0) ||
+                                                  scalar::gradient_step_refused(term1, y1));
+        ++compared;
+    };
+    // Every value as y, with terms from far smaller to past the cancellation
+    // limit, lanes paired with a neighbour so that both lanes are exercised.
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        const double y = values[n];
+        const double other = values[(n * 7 + 3) % values.size()];
+        for (const double scale : {0.0, 0x1p-30, 1.0, 0x1p10, std::nextafter(0x1p10, 0.0),
+                                   std::nextafter(0x1p10, 2048.0), 0x1p11}) {
+            ASSERT_NO_FATAL_FAILURE(compare_gradient(y * scale, y, other, other * scale));
+        }
+        for (const bool check : {false, true}) {
+            const pair::words mask = check ? ~pair::words{} : pair::words{};
+            const pair::words refused = pair::net_input_step_refused(pair::doubles{y, other}, mask);
+            ASSERT_EQ(pair::refused(refused, 0), scalar::net_input_step_refused(y, check))
+                << std::hexfloat << y << (check ? ", midpoint checked" : ", waived");
+            ASSERT_EQ(pair::refused(refused, 1), scalar::net_input_step_refused(other, check))
+                << std::hexfloat << other << (check ? ", midpoint checked" : ", waived");
+        }
+    }
+    // The scalar certificate test's steps near midpoints, under cancellation.
+    std::mt19937_64 generator(20261217);
+    for (int trial = 0; trial < 200000; ++trial) {
+        double terms[2], ys[2];
+        for (int lane = 0; lane < 2; ++lane) {
+            const test_helpers::near_midpoint_step drawn =
+                test_helpers::draw_near_midpoint_step(generator);
+            terms[lane] = drawn.y0 - static_cast<double>(drawn.sum);
+            ys[lane] = terms[lane] + static_cast<double>(drawn.sum);
+        }
+        ASSERT_NO_FATAL_FAILURE(compare_gradient(terms[0], ys[0], terms[1], ys[1]));
+    }
+    EXPECT_GT(compared, 200000);
+}
+
+// Wherever a step passes, its rounding on the bits is the scalar cycle's
+// float(y): the forward sums' to nearest, ties to even, at every float
+// midpoint and next to it (a tie passes where the midpoint test is waived);
+// the gradient sums' half away from zero wherever their window passes.
+TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
+    const std::vector<double> values = telling_values();
+    long ties = 0, rounded = 0;
+    for (const double y : values) {
+        const pair::doubles lanes{y, -y};
+        const pair::words no_check{};
+        if (!pair::refused(pair::net_input_step_refused(lanes, no_check), 0) &&
+            std::fabs(y) < 0x1p126) {
+            const pair::doubles held = pair::float_held(lanes);
+            EXPECT_EQ(test_helpers::bits_of(held[0]), test_helpers::bits_of(scalar::float_held(y)))
+                << std::hexfloat << y;
+            EXPECT_EQ(test_helpers::bits_of(held[1]), test_helpers::bits_of(scalar::float_held(-y)))
+                << std::hexfloat << -y;
+            ties += static_cast<long>(scalar::near_midpoint(scalar::size_bits(y), 0));
+        }
+        if (!pair::refused(pair::gradient_step_refused(pair::doubles{}, lanes), 0) &&
+            std::fabs(y) < 0x1p126) {
+            const pair::doubles held = pair::float_held_no_tie(lanes);
+            EXPECT_EQ(test_helpers::bits_of(held[0]), test_helpers::bits_of(scalar::float_held(y)))
+                << std::hexfloat << y;
+            EXPECT_EQ(test_helpers::bits_of(held[1]), test_helpers::bits_of(scalar::float_held(-y)))
+                << std::hexfloat << -y;
+            ++rounded;
+        }
+    }
+    EXPECT_GT(ties, 400);
+    EXPECT_GT(rounded, 1000);
+    // An odd float's midpoint rounds up, an even one's down.
+    const pair::doubles held = pair::float_held(pair::doubles{1.0 + 0x1p-24, 1.0 + 0x1.8p-23});
+    EXPECT_EQ(held[0], 1.0);
+    EXPECT_EQ(held[1], 1.0 + 0x1p-22);
+}
+
+} // namespace
+} // namespace kerno
+
+#endif
