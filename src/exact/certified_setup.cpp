@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/backprop.h"
 #include "engine/network_state.h"
 #include "engine/rounding_steps.h"
 #include "engine/training_loop.h"
@@ -71,7 +72,7 @@ bool cycle_in_range(const shape &s) {
     return finite && weights * larger(patterns, 1.0) * (s.inputs + s.hidden) < 0x1p125;
 }
 
-float run_cycle(fallback_tally *tally, cycle_body body) {
+float run_cycle(fallback_tally *tally, const cycle_kernels &kernels) {
     fallback_tally ignored;
     fallback_tally &counts = tally != nullptr ? *tally : ignored;
     const shape s = current_shape();
@@ -79,7 +80,18 @@ float run_cycle(fallback_tally *tally, cycle_body body) {
         ++counts.engine_cycles;
         return engine_learning_cycle();
     }
-    return body(s, counts);
+    kernels.forward(s, counts);
+    // The error is measured on the activations before the update, which does
+    // not touch o.
+    const float cycle_error = certified_error(s, counts);
+    if (fill_gradient_factors(s)) {
+        kernels.gradients(s, counts);
+        certified_update(s, kernels.sums, counts);
+    } else {
+        ++counts.engine_cycles;
+        alterweight();
+    }
+    return cycle_error;
 }
 
 namespace {

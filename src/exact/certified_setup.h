@@ -45,14 +45,22 @@ shape current_shape();
 // here first.
 bool cycle_in_range(const shape &s);
 
-// One certified cycle's own work, for a shape that cycle_in_range admits;
-// returns the cycle's error.
-using cycle_body = float (*)(const shape &s, fallback_tally &tally);
+// What a certified cycle does in its own arithmetic, for a shape that
+// cycle_in_range admits: the activations h and o of every example, and the
+// gradient sums (indexed like w) into `sums`.
+struct cycle_kernels {
+    void (*forward)(const shape &s, fallback_tally &tally);
+    void (*gradients)(const shape &s, fallback_tally &tally);
+    const float (*sums)[node_slots];
+};
 
-// The start every certified cycle makes: counts into `tally` (or nowhere when
-// it is null), and runs `body` when the network may be certified, else the
-// engine's whole cycle, counted as one left to the engine.
-float run_cycle(fallback_tally *tally, cycle_body body);
+// A whole certified cycle, the same sequence for every lane width: counts
+// into `tally` (or nowhere when it is null); the engine's whole cycle where
+// the network may not be certified (counted as one left to the engine);
+// else the forward pass, the error of the activations before the update,
+// then, where the gradient factors admit it, the gradient sums and the
+// update, else the engine's update. Returns the cycle's error.
+float run_cycle(fallback_tally *tally, const cycle_kernels &kernels);
 
 // The certified sigmoid of one net input (scalar_certificate.h:
 // sigmoid_certified), or the engine's where refused.

@@ -301,23 +301,16 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
 
 // ================================================================ the cycle
 
-float certified_cycle(const shape &s, fallback_tally &counts) {
+void forward_pass(const shape &s, fallback_tally &counts) {
     layer_activations(i, s.first_input, s.inputs, s.first_hidden, s.hidden, s.examples, h,
                       counts);
     layer_activations(h, s.first_hidden, s.hidden, s.first_output, s.outputs, s.examples, o,
                       counts);
-    // The error is measured on the activations before the update, which does
-    // not touch o.
-    const float cycle_error = certified::certified_error(s, counts);
-    if (certified::fill_gradient_factors(s)) {
-        input_to_hidden(s, counts);
-        hidden_to_output(s, counts);
-        certified::certified_update(s, gradient_sums, counts);
-    } else {
-        ++counts.engine_cycles;
-        alterweight();
-    }
-    return cycle_error;
+}
+
+void gradient_sums_of(const shape &s, fallback_tally &counts) {
+    input_to_hidden(s, counts);
+    hidden_to_output(s, counts);
 }
 
 } // namespace
@@ -327,7 +320,7 @@ bool pair_cycle_supported() {
 }
 
 float pair_learning_cycle(fallback_tally *tally) {
-    return certified::run_cycle(tally, certified_cycle);
+    return certified::run_cycle(tally, {forward_pass, gradient_sums_of, gradient_sums});
 }
 
 } // namespace kerno

@@ -510,30 +510,13 @@ KERNO_VECTOR_TARGET void gradient_sums_of(const shape &s, fallback_tally &tally)
     });
 }
 
-// ================================================================ the cycle
-
-KERNO_VECTOR_TARGET float certified_cycle(const shape &s, fallback_tally &counts) {
-    forward_pass(s, counts);
-    // The error is measured on the activations before the update, which does
-    // not touch o.
-    const float cycle_error = certified::certified_error(s, counts);
-    if (certified::fill_gradient_factors(s)) {
-        gradient_sums_of(s, counts);
-        certified::certified_update(s, gradient_sums, counts);
-    } else {
-        ++counts.engine_cycles;
-        alterweight();
-    }
-    return cycle_error;
-}
-
 } // namespace
 } // namespace vector_lanes
 
 using namespace vector_lanes;
 
 float vector_learning_cycle(fallback_tally *tally) {
-    return certified::run_cycle(tally, certified_cycle);
+    return certified::run_cycle(tally, {forward_pass, gradient_sums_of, gradient_sums});
 }
 
 KERNO_VECTOR_TARGET long vector_sigmoids(const float *net_inputs, float *activations, long count) {
