@@ -315,6 +315,11 @@ async function runCase(browser, server, testCase) {
     check(await page.$eval('#picture-readout', (e) => e.textContent) ===
       await page.$eval('#picture svg g.hinton rect:has(title) title', (e) => e.textContent), 'a click on a square shows its value');
     await page.setViewport({ width: 390, height: 844 });
+    // The page folds the files and shows the hint on its media-query and resize
+    // events, which arrive after the viewport changes: wait for them (a page
+    // that never does so fails the check below).
+    await page.waitForFunction(() => !document.getElementById('files-details').open &&
+      !document.getElementById('picture-hint').hidden, { timeout: 10000 }).catch(() => {});
     const phone = await page.evaluate(() => {
       const top = (id) => document.getElementById(id).getBoundingClientRect().top;
       return { order: top('console') < top('answer') && top('answer') < top('curve') && top('curve') < top('files-section'),

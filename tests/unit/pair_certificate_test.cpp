@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -31,7 +32,7 @@ namespace scalar = scalar_certificate;
 // normal and beyond its ends, zeros of both signs, NaN and infinities.
 std::vector<double> telling_values() {
     std::vector<double> values = {0.0, -0.0, 0x1p-126, -0x1p-126, 0x1p-127, 0x1p-1074, 0x1p125,
-                                  HUGE_VAL, -HUGE_VAL, NAN, 1.0, -3.0};
+                                  HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), 1.0, -3.0};
     values.push_back(std::nextafter(0x1p-126, 0.0));
     for (int exponent = -150; exponent <= 127; ++exponent) {
         const float f = std::ldexp(1.0f + 0x1p-23f * static_cast<float>(exponent & 7), exponent);
