@@ -103,25 +103,24 @@ TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
 TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
     const std::vector<double> values = telling_values();
     long ties = 0, rounded = 0;
+    // Both lanes of a rounding, y and -y, as the scalar cycle's float(y).
+    const auto expect_scalar_float = [](const pair::doubles &held, double y) {
+        EXPECT_EQ(test_helpers::bits_of(held[0]), test_helpers::bits_of(scalar::float_held(y)))
+            << std::hexfloat << y;
+        EXPECT_EQ(test_helpers::bits_of(held[1]), test_helpers::bits_of(scalar::float_held(-y)))
+            << std::hexfloat << -y;
+    };
     for (const double y : values) {
         const pair::doubles lanes{y, -y};
         const pair::words no_check{};
         if (!pair::refused(pair::net_input_step_refused(lanes, no_check), 0) &&
             std::fabs(y) < 0x1p126) {
-            const pair::doubles held = pair::float_held(lanes);
-            EXPECT_EQ(test_helpers::bits_of(held[0]), test_helpers::bits_of(scalar::float_held(y)))
-                << std::hexfloat << y;
-            EXPECT_EQ(test_helpers::bits_of(held[1]), test_helpers::bits_of(scalar::float_held(-y)))
-                << std::hexfloat << -y;
+            expect_scalar_float(pair::float_held(lanes), y);
             ties += static_cast<long>(scalar::near_midpoint(scalar::size_bits(y), 0));
         }
         if (!pair::refused(pair::gradient_step_refused(pair::doubles{}, lanes), 0) &&
             std::fabs(y) < 0x1p126) {
-            const pair::doubles held = pair::float_held_no_tie(lanes);
-            EXPECT_EQ(test_helpers::bits_of(held[0]), test_helpers::bits_of(scalar::float_held(y)))
-                << std::hexfloat << y;
-            EXPECT_EQ(test_helpers::bits_of(held[1]), test_helpers::bits_of(scalar::float_held(-y)))
-                << std::hexfloat << -y;
+            expect_scalar_float(pair::float_held_no_tie(lanes), y);
             ++rounded;
         }
     }
