@@ -62,10 +62,12 @@ function serve(folder) {
 }
 
 let failures = 0;
+const failed = [];  // what failed, said again at the end, where a cut log still shows it
 function check(condition, what) {
   if (!condition) {
     console.log('  FAILED: ' + what);
     failures += 1;
+    failed.push(what.split('\n')[0].slice(0, 200));
   }
 }
 
@@ -790,17 +792,26 @@ async function labChecks(browser, server) {
     await dropFile(page, name, fs.readFileSync(path.join(folder, name)));
     await waitForListed(page, name);
   }
-  // Every picture the lab draws is recorded as the tool wrote it, and a run
-  // can be stopped at the first one.
+  // Every snapshot the run hands the lab and every picture the lab draws are
+  // recorded, the pictures as the tool wrote them; a run can be stopped at its
+  // first snapshot (at once: the picture may come only after the run ends on a
+  // busy machine).
   await page.evaluate(() => {
+    window.labSnapshots = [];
     window.labDrawn = [];
-    window.stopAtFirstPicture = false;
+    window.stopAtFirstSnapshot = false;
     const draw = labPictures;
     labPictures = (message) => {
       window.labDrawn.push(message);
       draw(message);
-      if (window.stopAtFirstPicture && !message.diagram.includes('after cycle 10000')) {
-        window.stopAtFirstPicture = false;
+    };
+    const told = labHooks.message;
+    labHooks.message = (message) => {
+      told(message);
+      if (message.type !== 'lab-snapshot') return;
+      window.labSnapshots.push(message.cycle);
+      if (window.stopAtFirstSnapshot && !message.last) {
+        window.stopAtFirstSnapshot = false;
         document.getElementById('stop').click();
       }
     };
@@ -809,7 +820,7 @@ async function labChecks(browser, server) {
     await page.click('#restart');
     await page.waitForFunction(() => document.getElementById('console').textContent.includes('Please enter'));
     if (await page.evaluate(() => lab.open) !== labOpen) await page.click('#open-lab');
-    await page.evaluate(() => { window.labDrawn = []; });
+    await page.evaluate(() => { window.labDrawn = []; window.labSnapshots = []; });
     await page.focus('#answer');
     for (const answer of answers) {
       await page.keyboard.type(answer);
@@ -838,13 +849,20 @@ async function labChecks(browser, server) {
   const lastDrawn = () => page.waitForFunction(() => lab.pictures !== null && lab.pictures.cycle === lab.snapshot.cycle,
     { timeout: 60000 });
   await lastDrawn();
-  // Drawn while training ran: more than one snapshot before the last cycle,
-  // in order, and the last; each the picture kernotool show --at draws.
+  // Handed over while training ran: more than one snapshot before the last
+  // cycle, in order, and the last (the run's own clock spaces them, so a busy
+  // machine gives more of them, not fewer). Drawn: the newest of them whenever
+  // the page has shown the picture before, at least one while training ran;
+  // each the picture kernotool show --at draws.
+  const snapshots = await page.evaluate(() => window.labSnapshots);
+  check(snapshots.filter((c) => c < 10000).length > 1 && snapshots[snapshots.length - 1] === 10000 &&
+    snapshots.every((c, k) => k === 0 || c > snapshots[k - 1]), 'snapshots while the network trains: ' + snapshots);
   const drawn = await page.evaluate(() => window.labDrawn.map((m) => ({ cycle: m.cycle, diagram: m.diagram })));
   const cycles = drawn.map((d) => d.cycle);
   const before = cycles.filter((c) => c < 10000);
-  check(new Set(before).size > 1 && cycles[cycles.length - 1] === 10000 &&
-    cycles.every((c, k) => k === 0 || c >= cycles[k - 1]), 'the diagram is redrawn while the network trains: ' + cycles);
+  check(before.length > 0 && cycles[cycles.length - 1] === 10000 &&
+    cycles.every((c, k) => (k === 0 || c >= cycles[k - 1]) && snapshots.includes(c)),
+    'the diagram is drawn while the network trains, from its snapshots: ' + cycles);
   for (const d of [drawn[Math.floor(before.length / 2)], drawn[drawn.length - 1]]) {
     const expected = tool('show', 'heavy.net', 'heavy.wts', '--at', String(d.cycle), '--diagram', '-');
     check(d.diagram === expected, `the diagram after cycle ${d.cycle} is kernotool show --at ${d.cycle}'s\n` +
@@ -902,9 +920,9 @@ async function labChecks(browser, server) {
   await page.screenshot({ path: path.join(artifactsDir, 'lab-tool-run.png'), fullPage: true });
   await accessible(page, 'with the lab open, a step-through and a tool run shown');
 
-  // A weight, clicked, in a run stopped at its first picture: the next cycle,
+  // A weight, clicked, in a run stopped at its first snapshot: the next cycle,
   // from the run's own snapshot.
-  await page.evaluate(() => { window.stopAtFirstPicture = true; });
+  await page.evaluate(() => { window.stopAtFirstSnapshot = true; });
   await train(heavy, true);
   await waitForEnd(page, 60);
   const stoppedAt = await page.evaluate(() => lab.snapshot.cycle);
@@ -917,8 +935,11 @@ async function labChecks(browser, server) {
     '--weight', '15-22'), `the step-through of w[15][22] in a run stopped after cycle ${stoppedAt} is kernotool trace ` +
     `--cycle ${stoppedAt + 1} --weight 15-22's\n` + trace.text.slice(0, 300) + trace.why);
 
-  // On a phone the console, the answer and the curve still come first.
+  // On a phone the console, the answer and the curve still come first (once
+  // the page has had its resize events: it folds the files then).
   await page.setViewport({ width: 390, height: 844 });
+  await page.waitForFunction(() => !document.getElementById('files-details').open, { timeout: 10000 })
+    .catch(() => {});
   const phone = await page.evaluate(() => {
     const top = (id) => document.getElementById(id).getBoundingClientRect().top;
     return { order: top('console') < top('answer') && top('answer') < top('curve') && top('curve') < top('lab-section'),
@@ -1132,7 +1153,7 @@ async function heaviestRun(browser, server) {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(failures === 0 ? 'all cases passed' : failures + ' checks failed');
+  console.log(failures === 0 ? 'all cases passed' : failures + ' checks failed:\n  ' + failed.join('\n  '));
   process.exit(failures === 0 ? 0 : 1);
 })().catch((error) => {
   console.log('FAILED: ' + (error.stack || error));
