@@ -190,12 +190,15 @@ lint: $(BUILD)/CMakeCache.txt
 	if [ $$status -ne 0 ]; then echo "lint: clang-tidy found problems (status $$status)"; exit 1; fi; \
 	echo "lint: no findings"
 
-# One clang build for the sanitizers and the fuzz targets: optimised (-O2)
-# with assertions kept, AddressSanitizer and UBSan, and libFuzzer's coverage
+# One clang build for the sanitizers and the fuzz targets: -O1 with line
+# tables (what a sanitizer's report needs: a stack of file:line) and
+# assertions kept, AddressSanitizer and UBSan, and libFuzzer's coverage
 # instrumentation on every object, so that make fuzz after make sanitize only
 # links its targets. The tests run under the sanitizers as they do anywhere.
+# Against -O2 -g it builds in a sixth less CPU time and tests as fast.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
+SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
                   -DCMAKE_CXX_COMPILER=clang++ -DKERNO_FUZZ=ON $(CMAKE_FLAGS)
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) $(SANITIZE_CONFIG)

@@ -41,10 +41,6 @@ std::vector<session> sessions_of(const std::string &manual) {
 
 const std::filesystem::path manual_path = examples / ".." / "docs" / "manual.md";
 
-bool holds(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 TEST(ManualSessions, EveryKernotoolSessionPrintsWhatTheManualShows) {
     const std::filesystem::path folder = scratch_folder();
     std::filesystem::copy(examples, folder / "examples");

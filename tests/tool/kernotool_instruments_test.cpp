@@ -40,11 +40,6 @@ int count_of(const std::string &text, const std::string &part) {
     return count;
 }
 
-bool well_formed(const std::filesystem::path &svg) {
-    return run("xmllint --noout " + quoted(svg.string()) + " 2>&1").output.empty() &&
-           run("xmllint --version >/dev/null 2>&1").status == 0;
-}
-
 // --save writes what kerno saves after the same training; several weights
 // files give one column and one line each; --log, --cycles and --stop show.
 TEST(KernotoolCurveOptions, SaveSeveralStartsLogAndWhatIf) {

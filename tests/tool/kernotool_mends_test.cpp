@@ -18,10 +18,6 @@
 namespace kerno {
 namespace {
 
-bool holds(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 const std::string xor_net = quoted((examples / "xor.net").string());
 const std::string xor_wts = quoted((examples / "xor.wts").string());
 

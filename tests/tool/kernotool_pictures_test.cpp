@@ -92,10 +92,6 @@ std::vector<titled_element> titled(const std::string &svg, const std::string &ti
     return found;
 }
 
-bool well_formed(const std::filesystem::path &svg) {
-    return run("xmllint --noout " + quoted(svg.string()) + " 2>&1; echo $?").output == "0\n";
-}
-
 // The diagram: a link per weight in its sign's shade, its width for its
 // magnitude on one scale (the largest 8 units wide); a node per node, filled
 // by the chosen example's activation; the targets beside the outputs.

@@ -66,4 +66,13 @@ inline void write_file(const std::filesystem::path &path, const std::string &con
     std::ofstream(path, std::ios::binary) << contents;
 }
 
+inline bool holds(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// An SVG file that xmllint reads without a complaint (and xmllint is there).
+inline bool well_formed(const std::filesystem::path &svg) {
+    return run("xmllint --noout " + quoted(svg.string()) + " 2>&1; echo $?").output == "0\n";
+}
+
 } // namespace kerno

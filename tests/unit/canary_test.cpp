@@ -108,10 +108,10 @@ TEST(Canary, DigestOfTheHeaviestNetworkAfterTraining) {
         const char *name;
         bool runs_here;
         float (*cycle)();
-    } paths[] = {{"dispatched", true, learning_cycle},
+    } cycles[] = {{"dispatched", true, learning_cycle},
                  {"pair certified", pair_cycle_supported(), [] { return pair_learning_cycle(); }},
                  {"scalar certified", true, [] { return scalar_learning_cycle(); }}};
-    for (const auto &path : paths) {
+    for (const auto &path : cycles) {
         if (!path.runs_here) {
             continue;
         }
