@@ -310,7 +310,8 @@ KERNO_VECTOR_TARGET void step(__m256d &sum, const step_operands &op, step_test &
 // vector holds the first input's last nodes, the high half the second's,
 // with the prefix's last half in both halves and each input's value in its
 // own. Each lane is still one sum with its own terms in the same order: the
-// pairing only packs lanes, so that the padding is not taken twice.
+// pairing only packs lanes, so that the padding is not stepped
+// (docs/design.md, "Where each bound lives").
 
 struct alignas(32) hidden_lane_work {
     double sums[node_slots][padded];   // [input index][hidden lane]
