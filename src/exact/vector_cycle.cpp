@@ -422,7 +422,8 @@ KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero,
     int g = 0;
     // Two and three vectors a row: shared last vectors take the padding out
     // (a sixth of the steps with ten hidden nodes) and leave 3 and 5
-    // independent sums; more would not stay in the sixteen registers.
+    // independent sums. Five already keep a few of them on the stack
+    // between steps; more vectors a row would keep many more there.
     if constexpr (NV == 2 || NV == 3) {
         if (s.hidden - lanes * (NV - 1) <= 2) {
             for (; g + 2 <= count; g += 2) {
