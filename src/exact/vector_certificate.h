@@ -125,21 +125,25 @@ KERNO_VECTOR_TARGET inline void certified_step(__m256d &sum, __m256d p, __m256d 
 // The same step rounded on the bits, for rows where every nonzero term
 // |p x| is at least 2^-116: the cancellation test then keeps every nonzero y
 // at or above 2^-126, and the bound on the sums keeps it below 2^120, so no
-// range test is needed. q = bits(y) + 2^28 with the low 29 bits cleared is
-// y rounded half away from zero to 24 bits (a carry moves into the exponent
-// as it should); the midpoint test excludes ties, so that is float(y). The
-// test reuses q: its low 29 bits are those of y plus 2^28, as above.
+// range test is needed. q = bits(y) + 2^28 + K: its low 29 bits are those
+// the midpoint test reads, as above. Cleared, they leave y rounded to 24 bits
+// with the carry taken from 2^28 - K up instead of from 2^28 (half away from
+// zero); the two differ only where the low 29 bits of y lie less than K
+// below 2^28, which the test refuses (a refused row is taken again). Where
+// the step passes, y is no tie and q cleared is float(y) (a carry moves into
+// the exponent as it should). One add serves the rounding and the test.
 KERNO_VECTOR_TARGET inline void certified_step_on_bits(__m256d &sum, __m256d p, __m256d p_size, __m256d x,
                                    __m256d x_scaled, step_test &test, std::uint32_t ulps) {
     const __m256d y = _mm256_fmadd_pd(p, x, sum);
     test.cancellation =
         _mm256_max_pd(test.cancellation, _mm256_fmsub_pd(p_size, x_scaled, magnitude(y)));
-    const __m256i q = _mm256_add_epi64(_mm256_castpd_si256(y), _mm256_set1_epi64x(1ll << 28));
-    sum = _mm256_castsi256_pd(_mm256_and_si256(q, _mm256_set1_epi64x(~((1ll << 29) - 1))));
-    const __m256i window = _mm256_add_epi64(q, _mm256_set1_epi64x(ulps));
-    test.midpoint = _mm256_min_epu32(
-        test.midpoint,
-        _mm256_or_si256(window, _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000ull))));
+    const __m256i q = _mm256_add_epi64(_mm256_castpd_si256(y),
+                                       _mm256_set1_epi64x((1ll << 28) + static_cast<long long>(ulps)));
+    // Clears the 29 bits that float drops; ORed, sets the three above them
+    // and the high half, so that only those 29 bits decide the minimum.
+    const __m256i kept = _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000ull));
+    sum = _mm256_castsi256_pd(_mm256_and_si256(q, kept));
+    test.midpoint = _mm256_min_epu32(test.midpoint, _mm256_or_si256(q, kept));
 }
 using certified::smallest_term_on_bits;
 

@@ -304,6 +304,14 @@ KERNO_VECTOR_TARGET void step(__m256d &sum, const step_operands &op, step_test &
 // input is a broadcast, and an input that is exactly 0 is skipped: with
 // finite factors its terms are zeros, which leave a sum unchanged unless the
 // sum is -0 (then the input is taken after all).
+//
+// Where the last vector of a row holds one or two hidden nodes (the hidden
+// layer has 4n + 1 or 4n + 2), two inputs share it: the low half of one
+// vector holds the first input's last nodes, the high half the second's,
+// with the prefix's last half in both halves and each input's value in its
+// own. Each lane is still one sum with its own terms in the same order: the
+// pairing only packs lanes, so that the padding is not stepped
+// (docs/design.md, "Where each bound lives").
 
 struct alignas(32) hidden_lane_work {
     double sums[node_slots][padded];   // [input index][hidden lane]
@@ -312,35 +320,57 @@ struct alignas(32) hidden_lane_work {
 };
 hidden_lane_work by_hidden;
 
-template <int NV, int G, bool on_bits>
+// The first half of a prefix row's vector v in both halves.
+KERNO_VECTOR_TARGET __m256d both_halves(const double (*rows)[padded], int k, int v) {
+    return _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(&rows[k][lane_offset(v)]));
+}
+
+// G inputs, group[0..G-1]. With share_last (G = 2) their last vectors are
+// one, as above; else each input has NV vectors of its own.
+template <int NV, int G, bool share_last, bool on_bits>
 KERNO_VECTOR_TARGET void hidden_lane_group(const shape &s, const int *group, int j, fallback_tally &tally) {
+    static_assert(!share_last || G == 2, "a shared vector holds the last nodes of two inputs");
+    constexpr int own = share_last ? NV - 1 : NV; // vectors an input has alone
     const midpoint_window window(sum_window_ulps);
-    __m256d sums[G][NV], x[G], x_scaled[G];
+    __m256d sums[G][own], x[G], x_scaled[G];
     for (int g = 0; g < G; ++g) {
         x[g] = _mm256_set1_pd(work.inputs[j][group[g]]);
         x_scaled[g] = _mm256_set1_pd(work.inputs_scaled[j][group[g]]);
-        for (int v = 0; v < NV; ++v) {
+        for (int v = 0; v < own; ++v) {
             sums[g][v] = _mm256_load_pd(&by_hidden.sums[group[g]][lane_offset(v)]);
         }
     }
+    // The shared vector: lanes 0 and 1 are group[0]'s, 2 and 3 group[1]'s.
+    __m256d shared = _mm256_setzero_pd(), shared_x = shared, shared_x_scaled = shared;
+    if constexpr (share_last) {
+        shared = _mm256_set_m128d(_mm_load_pd(&by_hidden.sums[group[1]][lane_offset(own)]),
+                                  _mm_load_pd(&by_hidden.sums[group[0]][lane_offset(own)]));
+        shared_x = _mm256_blend_pd(x[0], x[1], 0b1100);
+        shared_x_scaled = _mm256_blend_pd(x_scaled[0], x_scaled[1], 0b1100);
+    }
     step_test test;
     for (int k = 0; k < s.outputs; ++k) {
-        for (int v = 0; v < NV; ++v) {
+        for (int v = 0; v < own; ++v) {
             const __m256d p = _mm256_load_pd(&by_hidden.prefix[k][lane_offset(v)]);
             const __m256d pa = _mm256_load_pd(&by_hidden.prefix_size[k][lane_offset(v)]);
             for (int g = 0; g < G; ++g) {
                 step<on_bits>(sums[g][v], {p, pa, x[g], x_scaled[g]}, test, window);
             }
         }
+        if constexpr (share_last) {
+            step<on_bits>(shared,
+                          {both_halves(by_hidden.prefix, k, own),
+                           both_halves(by_hidden.prefix_size, k, own), shared_x, shared_x_scaled},
+                          test, window);
+        }
     }
-    const bool passed = step_test_passed(test, window);
-    for (int g = 0; g < G; ++g) {
-        double *row = by_hidden.sums[group[g]];
-        for (int v = 0; v < NV; ++v) {
-            if (!passed) {
-                const int m = group[g];
+    if (!step_test_passed(test, window)) {
+        // The row again from the sums at its start, still in by_hidden.sums.
+        for (int g = 0; g < G; ++g) {
+            const int m = group[g];
+            for (int v = 0; v < own; ++v) {
                 sums[g][v] = row_step_by_step(
-                    _mm256_load_pd(&row[lane_offset(v)]), s.outputs,
+                    _mm256_load_pd(&by_hidden.sums[m][lane_offset(v)]), s.outputs,
                     first_lanes(s.hidden - lanes * v),
                     [&](int k) KERNO_VECTOR_TARGET {
                         return step_operands{
@@ -355,22 +385,59 @@ KERNO_VECTOR_TARGET void hidden_lane_group(const shape &s, const int *group, int
                     },
                     tally);
             }
-            _mm256_store_pd(&row[lane_offset(v)], sums[g][v]);
         }
+        if constexpr (share_last) {
+            const int half = first_lanes(s.hidden - lanes * own);
+            shared = row_step_by_step(
+                _mm256_set_m128d(_mm_load_pd(&by_hidden.sums[group[1]][lane_offset(own)]),
+                                 _mm_load_pd(&by_hidden.sums[group[0]][lane_offset(own)])),
+                s.outputs, half | half << 2,
+                [&](int k) KERNO_VECTOR_TARGET {
+                    return step_operands{both_halves(by_hidden.prefix, k, own),
+                                         both_halves(by_hidden.prefix_size, k, own), shared_x,
+                                         shared_x_scaled};
+                },
+                [&](int l, int k, float sum) {
+                    return exact_steps::add_input_to_hidden_term(
+                        sum, j, s.first_output + k, s.first_hidden + lanes * own + l % 2,
+                        s.first_input + group[l / 2]);
+                },
+                tally);
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        for (int v = 0; v < own; ++v) {
+            _mm256_store_pd(&by_hidden.sums[group[g]][lane_offset(v)], sums[g][v]);
+        }
+    }
+    if constexpr (share_last) {
+        _mm_store_pd(&by_hidden.sums[group[0]][lane_offset(own)], _mm256_castpd256_pd128(shared));
+        _mm_store_pd(&by_hidden.sums[group[1]][lane_offset(own)], _mm256_extractf128_pd(shared, 1));
     }
 }
 
 template <int NV, bool on_bits>
 KERNO_VECTOR_TARGET void hidden_lane_example(const shape &s, const int *nonzero, int count, int j,
                          fallback_tally &tally) {
+    int g = 0;
+    // Two and three vectors a row: shared last vectors take the padding out
+    // (a sixth of the steps with ten hidden nodes) and leave 3 and 5
+    // independent sums. Five already keep a few of them on the stack
+    // between steps; more vectors a row would keep many more there.
+    if constexpr (NV == 2 || NV == 3) {
+        if (s.hidden - lanes * (NV - 1) <= 2) {
+            for (; g + 2 <= count; g += 2) {
+                hidden_lane_group<NV, 2, true, on_bits>(s, nonzero + g, j, tally);
+            }
+        }
+    }
     // Enough independent sums to hide the latency of each step.
     constexpr int inputs_together = NV == 1 ? 3 : NV == 2 ? 2 : 1;
-    int g = 0;
     for (; g + inputs_together <= count; g += inputs_together) {
-        hidden_lane_group<NV, inputs_together, on_bits>(s, nonzero + g, j, tally);
+        hidden_lane_group<NV, inputs_together, false, on_bits>(s, nonzero + g, j, tally);
     }
     for (; g < count; ++g) {
-        hidden_lane_group<NV, 1, on_bits>(s, nonzero + g, j, tally);
+        hidden_lane_group<NV, 1, false, on_bits>(s, nonzero + g, j, tally);
     }
 }
 

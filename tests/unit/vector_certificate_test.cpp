@@ -82,7 +82,13 @@ TEST(RoundingCertificate, RoundsLikeFloatAndRefusesExactlyTheWindowAroundMidpoin
                     const double y = with_bits(mid_bits + static_cast<std::uint64_t>(offset));
                     const bool outside = offset < -(1 << 14) || offset > (1 << 14);
                     EXPECT_EQ(step_to(y, sum_window_ulps, false).passed, outside);
-                    EXPECT_EQ(step_to(y, sum_window_ulps, true).passed, outside);
+                    const certified on_bits = step_to(y, sum_window_ulps, true);
+                    EXPECT_EQ(on_bits.passed, outside);
+                    // The rounding on the bits carries from K below the
+                    // midpoint up: just outside the window it is still float(y).
+                    if (outside) {
+                        EXPECT_EQ(on_bits.rounded, static_cast<double>(static_cast<float>(y)));
+                    }
                 }
             }
         }
