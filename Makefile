@@ -3,8 +3,8 @@
 #   make test      build and run every test through CTest (the full tier)
 #   make test-clang, test-soft, test-arm64
 #                  the quick tier built with clang, with the software extended
-#                  format forced (only the tests the arithmetic decides), and
-#                  cross-built for ARM64 run under qemu-user
+#                  format forced, and cross-built for ARM64 run under qemu-user
+#                  (only the tests the arithmetic decides)
 #   TIER=full or TIER=quick chooses the tier of any test target: the quick
 #                  tier leaves out the tests labelled "exhaustive" (see
 #                  tests/CMakeLists.txt); make test runs the full tier, every
@@ -81,16 +81,18 @@ test-clang:
 	$(call build_and_test,build-clang,-DCMAKE_CXX_COMPILER=clang++)
 
 test-soft:
-	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON -DKERNO_ARITHMETIC_TESTS_ONLY=ON)
+	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON -DKERNO_ARITHMETIC_TESTS_ONLY=OFF)
 
 # GoogleTest is built for ARM64 from the sources Debian ships in
-# /usr/src/googletest and installed into the build folder.
+# /usr/src/googletest and installed into the build folder. Only the tests the
+# arithmetic decides run there: the rest is the same code as make test-soft's,
+# under an emulator ten times slower.
 ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
 test-arm64:
 	cmake -S /usr/src/googletest -B build-arm64/googletest -DCMAKE_BUILD_TYPE=Release \
 	      $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
 	cmake --build build-arm64/googletest -j $(JOBS) --target install
-	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) \
+	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) -DKERNO_ARITHMETIC_TESTS_ONLY=ON \
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
 
 # The demonstration runs in $(BUILD)/demo/, where the shipped examples are
