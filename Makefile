@@ -232,5 +232,5 @@ fuzz:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-bench build-bench-soft build-clang build-soft \
-	       build-arm64 $(WINDOWS_BUILD) \
+	       build-arm64 build-lint build-no-gtest $(WINDOWS_BUILD) \
 	       $(WEB_BUILD)
