@@ -61,12 +61,10 @@ function serve(folder) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-let failures = 0;
 const failed = [];  // what failed, said again at the end, where a cut log still shows it
 function check(condition, what) {
   if (!condition) {
     console.log('  FAILED: ' + what);
-    failures += 1;
     failed.push(what.split('\n')[0].slice(0, 200));
   }
 }
@@ -140,6 +138,18 @@ async function accessible(page, what) {
   const violations = await page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] }))
     .violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
   check(violations.length === 0, `no accessibility violation, ${what}:\n  ` + violations.join('\n  '));
+}
+
+// A phone's viewport, once the page has handled it. The media-query change
+// (the page folds the files) and the resize events (the pictures' scroll
+// hints) come with the page's next rendering update, after the viewport has
+// changed: wait for the fold and one more frame. A page that never folds
+// fails the checks that follow.
+async function toPhone(page) {
+  await page.setViewport({ width: 390, height: 844 });
+  await page.waitForFunction(() => !document.getElementById('files-details').open, { timeout: 10000 })
+    .catch(() => {});
+  await page.evaluate(() => new Promise((shown) => requestAnimationFrame(() => shown())));
 }
 
 async function openPage(browser, server, served) {
@@ -316,12 +326,7 @@ async function runCase(browser, server, testCase) {
     await page.click('#picture svg g.hinton rect:has(title)');
     check(await page.$eval('#picture-readout', (e) => e.textContent) ===
       await page.$eval('#picture svg g.hinton rect:has(title) title', (e) => e.textContent), 'a click on a square shows its value');
-    await page.setViewport({ width: 390, height: 844 });
-    // The page folds the files and shows the hint on its media-query and resize
-    // events, which arrive after the viewport changes: wait for them (a page
-    // that never does so fails the check below).
-    await page.waitForFunction(() => !document.getElementById('files-details').open &&
-      !document.getElementById('picture-hint').hidden, { timeout: 10000 }).catch(() => {});
+    await toPhone(page);
     const phone = await page.evaluate(() => {
       const top = (id) => document.getElementById(id).getBoundingClientRect().top;
       return { order: top('console') < top('answer') && top('answer') < top('curve') && top('curve') < top('files-section'),
@@ -573,7 +578,7 @@ async function heatMap(browser) {
   // the policy refuses from file://: the policy is checked before it runs.
   check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation computing the heat map');
   await accessible(page, 'with the heat map drawn');
-  await page.setViewport({ width: 390, height: 844 });
+  await toPhone(page);
   await page.$eval('#heatmap', (box) => box.scrollIntoView());
   const phone = await page.evaluate(() => {
     const box = document.getElementById('heatmap');
@@ -935,11 +940,8 @@ async function labChecks(browser, server) {
     '--weight', '15-22'), `the step-through of w[15][22] in a run stopped after cycle ${stoppedAt} is kernotool trace ` +
     `--cycle ${stoppedAt + 1} --weight 15-22's\n` + trace.text.slice(0, 300) + trace.why);
 
-  // On a phone the console, the answer and the curve still come first (once
-  // the page has had its resize events: it folds the files then).
-  await page.setViewport({ width: 390, height: 844 });
-  await page.waitForFunction(() => !document.getElementById('files-details').open, { timeout: 10000 })
-    .catch(() => {});
+  // On a phone the console, the answer and the curve still come first.
+  await toPhone(page);
   const phone = await page.evaluate(() => {
     const top = (id) => document.getElementById(id).getBoundingClientRect().top;
     return { order: top('console') < top('answer') && top('answer') < top('curve') && top('curve') < top('lab-section'),
@@ -1035,7 +1037,7 @@ async function documents(browser, server, served) {
     'the manual opens at its chapter on networks that do not learn, its pictures drawn: ' + JSON.stringify(manual));
   check(await page.evaluate(() => window.cspViolations.length) === 0, 'no policy violation reading');
   await accessible(page, 'reading the manual');
-  await page.setViewport({ width: 390, height: 844 });
+  await toPhone(page);
   const hints = await page.$$eval('#manual-doc .picture-scroller', (boxes) => boxes.map((box) =>
     box.scrollWidth <= box.clientWidth + 1 || !box.previousElementSibling.hidden));
   check(hints.length === manualPictures && hints.every((h) => h), 'on a phone each of the manual\'s pictures fits or says it scrolls');
@@ -1153,8 +1155,8 @@ async function heaviestRun(browser, server) {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(failures === 0 ? 'all cases passed' : failures + ' checks failed:\n  ' + failed.join('\n  '));
-  process.exit(failures === 0 ? 0 : 1);
+  console.log(failed.length === 0 ? 'all cases passed' : failed.length + ' checks failed:\n  ' + failed.join('\n  '));
+  process.exit(failed.length === 0 ? 0 : 1);
 })().catch((error) => {
   console.log('FAILED: ' + (error.stack || error));
   process.exit(1);

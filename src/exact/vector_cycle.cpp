@@ -325,6 +325,13 @@ KERNO_VECTOR_TARGET __m256d both_halves(const double (*rows)[padded], int k, int
     return _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(&rows[k][lane_offset(v)]));
 }
 
+// The shared vector of two inputs' sums at v as by_hidden holds them: lanes 0
+// and 1 are group[0]'s, 2 and 3 group[1]'s.
+KERNO_VECTOR_TARGET __m256d shared_sums(const int *group, int v) {
+    return _mm256_set_m128d(_mm_load_pd(&by_hidden.sums[group[1]][lane_offset(v)]),
+                            _mm_load_pd(&by_hidden.sums[group[0]][lane_offset(v)]));
+}
+
 // G inputs, group[0..G-1]. With share_last (G = 2) their last vectors are
 // one, as above; else each input has NV vectors of its own.
 template <int NV, int G, bool share_last, bool on_bits>
@@ -340,11 +347,9 @@ KERNO_VECTOR_TARGET void hidden_lane_group(const shape &s, const int *group, int
             sums[g][v] = _mm256_load_pd(&by_hidden.sums[group[g]][lane_offset(v)]);
         }
     }
-    // The shared vector: lanes 0 and 1 are group[0]'s, 2 and 3 group[1]'s.
     __m256d shared = _mm256_setzero_pd(), shared_x = shared, shared_x_scaled = shared;
     if constexpr (share_last) {
-        shared = _mm256_set_m128d(_mm_load_pd(&by_hidden.sums[group[1]][lane_offset(own)]),
-                                  _mm_load_pd(&by_hidden.sums[group[0]][lane_offset(own)]));
+        shared = shared_sums(group, own);
         shared_x = _mm256_blend_pd(x[0], x[1], 0b1100);
         shared_x_scaled = _mm256_blend_pd(x_scaled[0], x_scaled[1], 0b1100);
     }
@@ -389,9 +394,7 @@ KERNO_VECTOR_TARGET void hidden_lane_group(const shape &s, const int *group, int
         if constexpr (share_last) {
             const int half = first_lanes(s.hidden - lanes * own);
             shared = row_step_by_step(
-                _mm256_set_m128d(_mm_load_pd(&by_hidden.sums[group[1]][lane_offset(own)]),
-                                 _mm_load_pd(&by_hidden.sums[group[0]][lane_offset(own)])),
-                s.outputs, half | half << 2,
+                shared_sums(group, own), s.outputs, half | half << 2,
                 [&](int k) KERNO_VECTOR_TARGET {
                     return step_operands{both_halves(by_hidden.prefix, k, own),
                                          both_halves(by_hidden.prefix_size, k, own), shared_x,
