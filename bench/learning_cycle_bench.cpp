@@ -113,9 +113,15 @@ struct path {
 };
 void nothing() {}
 
+// Under node (a WebAssembly build) there is no process clock: the monotonic
+// one stands in, on an otherwise idle machine the same for one thread.
 double cpu_seconds() {
     timespec now{};
+#if defined(__EMSCRIPTEN__)
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#else
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+#endif
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 

@@ -116,6 +116,46 @@ inline doubles float_held_no_tie(doubles y) {
     return from_bits((bits_of(y) + 0x10000000ull) & ~0x1FFFFFFFull);
 }
 
+// ---- a gradient step rounded on the bits ----
+//
+// For rows where every nonzero term |t| is at least 2^-116 (the gradient
+// factors' terms_on_bits), the step's tests shrink to two:
+//  - the cancellation test |t| <= 2^10 |y|, asked as |p| (|x| 2^-10) <= |y|
+//    with |x| 2^-10 exact: |p| (|x| 2^-10) is |t| 2^-10 to the bit, as no
+//    product here comes near double's subnormals. It also keeps every y of a
+//    nonzero term at or above 2^-126. A zero term leaves y the sum, a float,
+//    which the rounding below returns unchanged, as the engine's step does
+//    (adding a zero is exact in both). So no range test is needed (the sums
+//    stay below 2^120); unlike the general step, this one passes a zero term
+//    on a subnormal sum (a sum an exact step left there) instead of
+//    refusing it.
+//  - the midpoint test on q = bits(y) + 2^28 + K: its low 29 bits are at most
+//    2K exactly when y lies within K units of a float midpoint (as in
+//    near_midpoint). Cleared, they leave y rounded to 24 bits with the carry
+//    taken from 2^28 - K up instead of from 2^28; the two differ only where
+//    the low 29 bits of y lie less than K below 2^28, which the test refuses.
+//    Where the step passes, q cleared is float(y). One add serves both.
+// step_on_bits returns the rounded sum; within_cancellation and
+// midpoint_on_bits, kept by the row, tell whether every step passed.
+struct steps_on_bits {
+    words within_cancellation = ~words{}; // all ones while |t| <= 2^10 |y| in every step
+    words near_midpoint = {};             // top bit set where some step's y was near
+};
+
+inline doubles step_on_bits(doubles term, doubles term_size_scaled, doubles sum,
+                            steps_on_bits &tests) {
+    const doubles y = term + sum;
+    tests.within_cancellation &= as_words(term_size_scaled <= magnitude(y));
+    const words q = bits_of(y) + ((std::uint64_t{1} << 28) + scalar_certificate::sum_window_ulps);
+    tests.near_midpoint |= (q & 0x1FFFFFFFull) - (2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1);
+    return from_bits(q & ~0x1FFFFFFFull);
+}
+
+// Per lane: top bit set where some step of the row was refused.
+inline words refusals_on_bits(const steps_on_bits &tests) {
+    return tests.near_midpoint | ~tests.within_cancellation;
+}
+
 } // namespace kerno::pair_certificate
 
 #endif

@@ -191,9 +191,15 @@ template <int NP, typename Factor, typename Exact>
     }
 }
 
-template <int NP, typename Factor, typename Values, typename Exact>
+// A row of example j whose every nonzero term is at least 2^-116
+// (on_bits(j)) takes the step rounded on the bits (pair_certificate.h:
+// step_on_bits), with scaled(j) the row of |x| 2^-10; any other row the
+// general step.
+template <int NP, typename Factor, typename Values, typename Scaled, typename OnBits,
+          typename Exact>
 void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
-                  Values values, Exact exact, fallback_tally &tally) {
+                  Values values, Scaled scaled, OnBits on_bits, Exact exact,
+                  fallback_tally &tally) {
     for (int j = 1; j <= examples; ++j) {
         const double *row = values(j);
         doubles x[NP];
@@ -203,13 +209,30 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
             start[v] = sums[v];
         }
         words refusals = {};
-        for (int k = 0; k < row_length; ++k) {
-            const doubles p = splat(factor(j, k));
+        if (on_bits(j)) {
+            doubles x_scaled[NP];
             for (int v = 0; v < NP; ++v) {
-                const doubles term = p * x[v];
-                const doubles y = term + sums[v];
-                refusals |= gradient_step_refused(term, y);
-                sums[v] = float_held_no_tie(y);
+                x_scaled[v] = load(scaled(j) + lane_offset(v));
+            }
+            steps_on_bits tests;
+            for (int k = 0; k < row_length; ++k) {
+                const double factor_k = factor(j, k);
+                const doubles p = splat(factor_k);
+                const doubles p_size = splat(factor_k < 0 ? -factor_k : factor_k);
+                for (int v = 0; v < NP; ++v) {
+                    sums[v] = step_on_bits(p * x[v], p_size * x_scaled[v], sums[v], tests);
+                }
+            }
+            refusals = refusals_on_bits(tests);
+        } else {
+            for (int k = 0; k < row_length; ++k) {
+                const doubles p = splat(factor(j, k));
+                for (int v = 0; v < NP; ++v) {
+                    const doubles term = p * x[v];
+                    const doubles y = term + sums[v];
+                    refusals |= gradient_step_refused(term, y);
+                    sums[v] = float_held_no_tie(y);
+                }
             }
         }
         if (any_refused(refusals)) {
@@ -260,6 +283,8 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
                     sums, s.examples, s.outputs, count,
                     [](int j, int k) { return prefix[j][k]; },
                     [&](int j) { return &factors.inputs[j][first]; },
+                    [&](int j) { return &factors.inputs_scaled[j][first]; },
+                    [](int j) { return factors.terms_on_bits[j]; },
                     [&](int m, int j, int k, float sum) {
                         return exact_steps::add_input_to_hidden_term(
                             sum, j, s.first_output + k, s.first_hidden + n, s.first_input + first + m);
@@ -286,6 +311,8 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
                     sums, s.examples, 1, count,
                     [&](int j, int) { return factors.output_factor[j][k]; },
                     [&](int j) { return &factors.hidden[j][first]; },
+                    [&](int j) { return &factors.hidden_scaled[j][first]; },
+                    [](int) { return false; },
                     [&](int m, int j, int, float sum) {
                         return exact_steps::add_hidden_to_output_term(
                             sum, j, s.first_output + k, s.first_hidden + first + m);

@@ -354,14 +354,16 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
         }
         // The pair cycle decides every step by the scalar cycle's certificates:
         // it must refuse exactly the same ones (a narrower window in either
-        // would refuse fewer).
+        // would refuse fewer), except that its gradient steps rounded on the
+        // bits pass a zero term on a subnormal sum, which the scalar cycle
+        // refuses (pair_certificate.h; PairCertificate tests them step by step).
         if (std::string(path.name) == "scalar certified") {
             scalar_tally = tally;
         }
         if (pair) {
             EXPECT_EQ(tally.sigmoids, scalar_tally.sigmoids);
             EXPECT_EQ(tally.net_input_steps, scalar_tally.net_input_steps);
-            EXPECT_EQ(tally.gradient_steps, scalar_tally.gradient_steps);
+            EXPECT_LE(tally.gradient_steps, scalar_tally.gradient_steps);
             EXPECT_EQ(tally.error_steps, scalar_tally.error_steps);
             EXPECT_EQ(tally.update_steps, scalar_tally.update_steps);
             EXPECT_EQ(tally.engine_cycles, scalar_tally.engine_cycles);

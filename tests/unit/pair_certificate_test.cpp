@@ -132,6 +132,82 @@ TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
     EXPECT_EQ(held[1], 1.0 + 0x1p-22);
 }
 
+// The step rounded on the bits, on what a row of large terms holds (a sum
+// that is a float; a term that is 0 or at least 2^-116; sums below 2^120):
+// the scalar cycle's refusals, lane by lane, except a zero term on a
+// subnormal sum, which it passes; and the scalar cycle's float(y) wherever
+// the step passes. Steps near float midpoints within and just past the
+// window, at the cancellation limit, on subnormal sums, of both signs.
+TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
+    long compared = 0, refused_steps = 0, cancelled_steps = 0, subnormal_sums = 0;
+    auto compare = [&](double term0, float sum0, double term1, float sum1) {
+        const double terms[2] = {term0, term1};
+        const double sums[2] = {static_cast<double>(sum0), static_cast<double>(sum1)};
+        for (int lane = 0; lane < 2; ++lane) {
+            const double y = terms[lane] + sums[lane];
+            if (!(terms[lane] == 0.0 || std::fabs(terms[lane]) >= 0x1p-116) ||
+                !(std::fabs(y) < 0x1p120)) {
+                return; // not a step of such a row
+            }
+        }
+        pair::steps_on_bits tests;
+        const pair::doubles term{term0, term1};
+        const pair::doubles held = pair::step_on_bits(term, pair::magnitude(term) * 0x1p-10,
+                                                      pair::doubles{sums[0], sums[1]}, tests);
+        const pair::words refusals = pair::refusals_on_bits(tests);
+        for (int lane = 0; lane < 2; ++lane) {
+            const double y = terms[lane] + sums[lane];
+            const bool zero_on_subnormal = terms[lane] == 0.0 && sums[lane] != 0.0 &&
+                                           std::fabs(sums[lane]) < 0x1p-126;
+            subnormal_sums += zero_on_subnormal;
+            const bool refused =
+                scalar::gradient_step_refused(terms[lane], y) && !zero_on_subnormal;
+            ASSERT_EQ(pair::refused(refusals, lane), refused)
+                << std::hexfloat << "term " << terms[lane] << ", sum " << sums[lane];
+            if (!refused) {
+                ASSERT_EQ(test_helpers::bits_of(held[lane]),
+                          test_helpers::bits_of(scalar::float_held(y)))
+                    << std::hexfloat << "term " << terms[lane] << ", sum " << sums[lane];
+            }
+            refused_steps += refused;
+            cancelled_steps += scalar::cancelled(terms[lane], y);
+        }
+        ++compared;
+    };
+    // Every telling value as y = term + float(y), the term its remainder;
+    // and as a term whose sum cancels it to about 2^-9 .. 2^-12 of itself.
+    const std::vector<double> values = telling_values();
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        const double y = values[n], other = values[(n * 7 + 3) % values.size()];
+        if (!std::isfinite(y) || !std::isfinite(other)) {
+            continue;
+        }
+        const auto sum = static_cast<float>(y), other_sum = static_cast<float>(other);
+        ASSERT_NO_FATAL_FAILURE(
+            compare(y - static_cast<double>(sum), sum, other - static_cast<double>(other_sum), other_sum));
+        for (const double kept : {0x1p-9, 0x1p-10, 0x1.0001p-10, 0x1p-11, 0x1p-12}) {
+            ASSERT_NO_FATAL_FAILURE(compare(y, static_cast<float>(-y * (1.0 - kept)), other,
+                                            static_cast<float>(-other * (1.0 - kept))));
+        }
+    }
+    // Zero terms of both signs on subnormal sums, as exact steps leave them.
+    for (const float sum : {0x1p-149f, -0x1p-149f, 0x1.d78p-137f, -0x1.fffffcp-127f, 0x1p-127f}) {
+        ASSERT_NO_FATAL_FAILURE(compare(0.0, sum, -0.0, sum));
+    }
+    // The scalar certificate test's steps near midpoints, under cancellation.
+    std::mt19937_64 generator(20261218);
+    for (int trial = 0; trial < 200000; ++trial) {
+        const test_helpers::near_midpoint_step a = test_helpers::draw_near_midpoint_step(generator);
+        const test_helpers::near_midpoint_step b = test_helpers::draw_near_midpoint_step(generator);
+        ASSERT_NO_FATAL_FAILURE(compare(a.y0 - static_cast<double>(a.sum), a.sum,
+                                        b.y0 - static_cast<double>(b.sum), b.sum));
+    }
+    EXPECT_GT(compared, 200000);
+    EXPECT_GT(refused_steps, 1000);
+    EXPECT_GT(cancelled_steps, 100);
+    EXPECT_GE(subnormal_sums, 10);
+}
+
 } // namespace
 } // namespace kerno
 
