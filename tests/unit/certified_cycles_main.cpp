@@ -4,8 +4,9 @@
 // cycles each, traps on the first difference) on the seed corpus and on
 // networks drawn from a fixed seed; then, where the build has the pair cycle,
 // 300 cycles of the heaviest network by it and by the scalar cycle, which
-// must leave the same state and refuse the same steps (random networks
-// rarely catch a window set too narrow; the count of refusals does).
+// must leave the same state and refuse the same steps, save that the pair
+// cycle may pass zero terms on subnormal sums (pair_certificate.h: random
+// networks rarely catch a window set too narrow; the count of refusals does).
 //   certified_cycles CORPUS_DIR COUNT
 #include <cstdint>
 #include <cstdio>
@@ -67,7 +68,7 @@ int main(int argc, char **argv) {
         }
         const kerno::fallback_tally &a = tallies[0], &b = tallies[1];
         if (!kerno::test_helpers::same_bits(states[0], states[1]) || a.sigmoids != b.sigmoids ||
-            a.net_input_steps != b.net_input_steps || a.gradient_steps != b.gradient_steps ||
+            a.net_input_steps != b.net_input_steps || b.gradient_steps > a.gradient_steps ||
             a.error_steps != b.error_steps || a.update_steps != b.update_steps ||
             a.engine_cycles != b.engine_cycles) {
             std::printf("the pair and scalar cycles differ on the heaviest %s network: "
