@@ -70,10 +70,11 @@ test: $(BUILD)/CMakeCache.txt
 docs: kerno
 	docs/pictures/make_pictures.sh $(BUILD)/kernotool docs/pictures
 
-# Each configuration in its own folder: configure, build, run the quick tier.
+# Each configuration in its own folder: configure, build (every target, or
+# those named by the third argument), run the quick tier.
 define build_and_test
 	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) $(2)
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
 	cd $(1) && $(CTEST) $(call ctest_tier,quick)
 endef
 
@@ -85,15 +86,16 @@ test-soft:
 
 # GoogleTest is built for ARM64 from the sources Debian ships in
 # /usr/src/googletest and installed into the build folder. Only the tests the
-# arithmetic decides run there: the rest is the same code as make test-soft's,
-# under an emulator ten times slower.
+# arithmetic decides run there, and only what they run is built (the program
+# and the unit tests): the rest is the same code as make test-soft's, under an
+# emulator ten times slower.
 ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
 test-arm64:
 	cmake -S /usr/src/googletest -B build-arm64/googletest -DCMAKE_BUILD_TYPE=Release \
 	      -DBUILD_GMOCK=OFF $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
 	cmake --build build-arm64/googletest -j $(JOBS) --target install
 	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) -DKERNO_ARITHMETIC_TESTS_ONLY=ON \
-	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install)
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install,kerno kerno_unit_tests)
 
 # The demonstration runs in $(BUILD)/demo/, where the shipped examples are
 # copied again before each run, so that what it saves (the tutorial's

@@ -10,7 +10,9 @@
 
 #include "harness.h"
 #include "test_files.h"
+#if !defined(KERNO_WITHOUT_TOOL)
 #include "tool_harness.h"
+#endif
 
 namespace kerno {
 namespace {
@@ -58,7 +60,9 @@ TEST(FuzzReplay, RegressionsAndSeedCorporaRunCleanly) {
     } targets[] = {{"definition_reader", fuzz::definition_reader, true},
                    {"weights_reader", fuzz::weights_reader, true},
                    {"whole_run", fuzz::whole_run, false},
+#if !defined(KERNO_WITHOUT_TOOL)
                    {"tool", fuzz::tool, false},
+#endif
                    {"vector_cycle", fuzz::vector_cycle, false},
                    {"engine_vs_reference", fuzz::engine_vs_reference, false}};
     const std::filesystem::path root(KERNO_FUZZ_DIR);
