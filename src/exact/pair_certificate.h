@@ -120,9 +120,8 @@ inline doubles float_held_no_tie(doubles y) {
 //
 // For rows where every nonzero term |t| is at least 2^-116 (the gradient
 // factors' terms_on_bits), the step's tests shrink to two:
-//  - the cancellation test |t| <= 2^10 |y|, asked as |p| (|x| 2^-10) <= |y|
-//    with |x| 2^-10 exact: |p| (|x| 2^-10) is |t| 2^-10 to the bit, as no
-//    product here comes near double's subnormals. It also keeps every y of a
+//  - the cancellation test |t| <= 2^10 |y|, asked as |t| 2^-10 <= |y|
+//    (exact: |t| is at least 2^-116 or 0). It also keeps every y of a
 //    nonzero term at or above 2^-126. A zero term leaves y the sum, a float,
 //    which the rounding below returns unchanged, as the engine's step does
 //    (adding a zero is exact in both). So no range test is needed (the sums
@@ -142,10 +141,9 @@ struct steps_on_bits {
     words near_midpoint = {};             // top bit set where some step's y was near
 };
 
-inline doubles step_on_bits(doubles term, doubles term_size_scaled, doubles sum,
-                            steps_on_bits &tests) {
+inline doubles step_on_bits(doubles term, doubles sum, steps_on_bits &tests) {
     const doubles y = term + sum;
-    tests.within_cancellation &= as_words(term_size_scaled <= magnitude(y));
+    tests.within_cancellation &= as_words(magnitude(term) * 0x1p-10 <= magnitude(y));
     const words q = bits_of(y) + ((std::uint64_t{1} << 28) + scalar_certificate::sum_window_ulps);
     tests.near_midpoint |= (q & 0x1FFFFFFFull) - (2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1);
     return from_bits(q & ~0x1FFFFFFFull);

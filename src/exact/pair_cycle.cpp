@@ -33,6 +33,10 @@ constexpr int lanes = 2;
 // Running sums held at once: three pairs, six nodes (a layer of more is taken
 // in parts of six). Under V8 three pairs kept the heaviest run 20% faster
 // than five: with their factors and the tests' constants, five pairs spill.
+// (Five ran the benchmark's cycles 20% faster once the gradient steps on the
+// bits took fewer registers, but not a whole run: as its outputs saturate,
+// more and more rows are left to the general step, 54% of them over the
+// heaviest network's 10000 cycles.)
 constexpr int most_pairs = 3;
 constexpr int part = lanes * most_pairs;
 
@@ -193,13 +197,10 @@ template <int NP, typename Factor, typename Exact>
 
 // A row of example j whose every nonzero term is at least 2^-116
 // (on_bits(j)) takes the step rounded on the bits (pair_certificate.h:
-// step_on_bits), with scaled(j) the row of |x| 2^-10; any other row the
-// general step.
-template <int NP, typename Factor, typename Values, typename Scaled, typename OnBits,
-          typename Exact>
+// step_on_bits); any other row the general step.
+template <int NP, typename Factor, typename Values, typename OnBits, typename Exact>
 void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
-                  Values values, Scaled scaled, OnBits on_bits, Exact exact,
-                  fallback_tally &tally) {
+                  Values values, OnBits on_bits, Exact exact, fallback_tally &tally) {
     for (int j = 1; j <= examples; ++j) {
         const double *row = values(j);
         doubles x[NP];
@@ -210,17 +211,11 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
         }
         words refusals = {};
         if (on_bits(j)) {
-            doubles x_scaled[NP];
-            for (int v = 0; v < NP; ++v) {
-                x_scaled[v] = load(scaled(j) + lane_offset(v));
-            }
             steps_on_bits tests;
             for (int k = 0; k < row_length; ++k) {
-                const double factor_k = factor(j, k);
-                const doubles p = splat(factor_k);
-                const doubles p_size = splat(factor_k < 0 ? -factor_k : factor_k);
+                const doubles p = splat(factor(j, k));
                 for (int v = 0; v < NP; ++v) {
-                    sums[v] = step_on_bits(p * x[v], p_size * x_scaled[v], sums[v], tests);
+                    sums[v] = step_on_bits(p * x[v], sums[v], tests);
                 }
             }
             refusals = refusals_on_bits(tests);
@@ -283,7 +278,6 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
                     sums, s.examples, s.outputs, count,
                     [](int j, int k) { return prefix[j][k]; },
                     [&](int j) { return &factors.inputs[j][first]; },
-                    [&](int j) { return &factors.inputs_scaled[j][first]; },
                     [](int j) { return factors.terms_on_bits[j]; },
                     [&](int m, int j, int k, float sum) {
                         return exact_steps::add_input_to_hidden_term(
@@ -311,7 +305,6 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
                     sums, s.examples, 1, count,
                     [&](int j, int) { return factors.output_factor[j][k]; },
                     [&](int j) { return &factors.hidden[j][first]; },
-                    [&](int j) { return &factors.hidden_scaled[j][first]; },
                     [](int) { return false; },
                     [&](int m, int j, int, float sum) {
                         return exact_steps::add_hidden_to_output_term(

@@ -152,8 +152,8 @@ TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
         }
         pair::steps_on_bits tests;
         const pair::doubles term{term0, term1};
-        const pair::doubles held = pair::step_on_bits(term, pair::magnitude(term) * 0x1p-10,
-                                                      pair::doubles{sums[0], sums[1]}, tests);
+        const pair::doubles held =
+            pair::step_on_bits(term, pair::doubles{sums[0], sums[1]}, tests);
         const pair::words refusals = pair::refusals_on_bits(tests);
         for (int lane = 0; lane < 2; ++lane) {
             const double y = terms[lane] + sums[lane];
