@@ -219,6 +219,7 @@ bool fill_gradient_factors(const shape &s) {
         const double smallest_term =
             smallest_error * smallest_weight * smallest_slope * smallest_input * (1.0 - 0x1p-40);
         f.terms_on_bits[j] = smallest_term >= smallest_term_on_bits;
+        f.smallest_without_error[j] = smallest_weight * smallest_slope * smallest_input * (1.0 - 0x1p-40);
     }
     // Every partial sum is at most (number of terms) * (largest term), times
     // 1 + 2^-24 per rounding: below 2^120 * 2^5 for at most 870 terms.

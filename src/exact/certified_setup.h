@@ -120,8 +120,22 @@ struct alignas(32) gradient_factors {
     double inputs[example_rows][row_lanes];        // i, [example][input node]
     double inputs_scaled[example_rows][row_lanes]; // |i| 2^-10
     bool terms_on_bits[example_rows];              // every nonzero term at least 2^-116
+    // Per example: the smallest nonzero |w| |h (1 - h)| |i| of its
+    // input-to-hidden terms, less the margin for their roundings (infinite
+    // where some factor has no nonzero value: every term is 0).
+    double smallest_without_error[example_rows];
 };
 extern gradient_factors factors;
+
+// Whether every nonzero input-to-hidden term of example j through output
+// node k (from 0) is at least 2^-116: terms_on_bits for one output node, so
+// that an example with a saturated output still has its other rows on the
+// bits.
+inline bool output_terms_on_bits(int j, int k) {
+    const double error = factors.error_term[j][k] < 0 ? -factors.error_term[j][k]
+                                                      : factors.error_term[j][k];
+    return error == 0.0 || error * factors.smallest_without_error[j] >= smallest_term_on_bits;
+}
 
 // Fills `factors` for the activations of the forward pass just made; returns
 // false when some partial sum of a gradient could reach 2^120 (then float(y)

@@ -30,14 +30,12 @@ using namespace pair_certificate;
 using certified::shape;
 
 constexpr int lanes = 2;
-// Running sums held at once: three pairs, six nodes (a layer of more is taken
-// in parts of six). Under V8 three pairs kept the heaviest run 20% faster
-// than five: with their factors and the tests' constants, five pairs spill.
-// (Five ran the benchmark's cycles 20% faster once the gradient steps on the
-// bits took fewer registers, but not a whole run: as its outputs saturate,
-// more and more rows are left to the general step, 54% of them over the
-// heaviest network's 10000 cycles.)
-constexpr int most_pairs = 3;
+// Running sums held at once: five pairs, ten nodes (a layer of more is taken
+// in parts of ten). Under V8, with the general step alone, three pairs ran
+// the heaviest network 20% faster than five, which spilled; with most steps
+// on the bits, which need fewer registers, five ran its whole 10000-cycle
+// run 7% faster than three, and the benchmark's cycles 20%.
+constexpr int most_pairs = 5;
 constexpr int part = lanes * most_pairs;
 
 int smaller(int a, int b) {
@@ -53,7 +51,7 @@ int pairs_for(int count) {
     return (count + lanes - 1) / lanes;
 }
 
-// Calls body(std::integral_constant<int, NP>) with NP = count, 1..3, so that
+// Calls body(std::integral_constant<int, NP>) with NP = count, 1..5, so that
 // the loops over a part's pairs are unrolled and its sums kept in registers.
 template <int NP = 1, typename Body> void with_pairs(int count, Body body) {
     if constexpr (NP < most_pairs) {
@@ -197,10 +195,13 @@ template <int NP, typename Factor, typename Exact>
 
 // A row of example j whose every nonzero term is at least 2^-116
 // (on_bits(j)) takes the step rounded on the bits (pair_certificate.h:
-// step_on_bits); any other row the general step.
-template <int NP, typename Factor, typename Values, typename OnBits, typename Exact>
+// step_on_bits); in any other row, each step k where on_bits_at(j, k) holds
+// the same for its terms, the others the general step.
+template <int NP, typename Factor, typename Values, typename OnBits, typename OnBitsAt,
+          typename Exact>
 void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
-                  Values values, OnBits on_bits, Exact exact, fallback_tally &tally) {
+                  Values values, OnBits on_bits, OnBitsAt on_bits_at, Exact exact,
+                  fallback_tally &tally) {
     for (int j = 1; j <= examples; ++j) {
         const double *row = values(j);
         doubles x[NP];
@@ -210,18 +211,23 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
             start[v] = sums[v];
         }
         words refusals = {};
+        steps_on_bits tests;
         if (on_bits(j)) {
-            steps_on_bits tests;
             for (int k = 0; k < row_length; ++k) {
                 const doubles p = splat(factor(j, k));
                 for (int v = 0; v < NP; ++v) {
                     sums[v] = step_on_bits(p * x[v], sums[v], tests);
                 }
             }
-            refusals = refusals_on_bits(tests);
         } else {
             for (int k = 0; k < row_length; ++k) {
                 const doubles p = splat(factor(j, k));
+                if (on_bits_at(j, k)) {
+                    for (int v = 0; v < NP; ++v) {
+                        sums[v] = step_on_bits(p * x[v], sums[v], tests);
+                    }
+                    continue;
+                }
                 for (int v = 0; v < NP; ++v) {
                     const doubles term = p * x[v];
                     const doubles y = term + sums[v];
@@ -230,6 +236,7 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
                 }
             }
         }
+        refusals |= refusals_on_bits(tests);
         if (any_refused(refusals)) {
             row_step_by_step(start, row, j, row_length, count, factor, exact, tally);
             for (int v = 0; v < NP; ++v) {
@@ -279,6 +286,7 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
                     [](int j, int k) { return prefix[j][k]; },
                     [&](int j) { return &factors.inputs[j][first]; },
                     [](int j) { return factors.terms_on_bits[j]; },
+                    [](int j, int k) { return certified::output_terms_on_bits(j, k); },
                     [&](int m, int j, int k, float sum) {
                         return exact_steps::add_input_to_hidden_term(
                             sum, j, s.first_output + k, s.first_hidden + n, s.first_input + first + m);
@@ -305,7 +313,7 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
                     sums, s.examples, 1, count,
                     [&](int j, int) { return factors.output_factor[j][k]; },
                     [&](int j) { return &factors.hidden[j][first]; },
-                    [](int) { return false; },
+                    [](int) { return false; }, [](int, int) { return false; },
                     [&](int m, int j, int, float sum) {
                         return exact_steps::add_hidden_to_output_term(
                             sum, j, s.first_output + k, s.first_hidden + first + m);
