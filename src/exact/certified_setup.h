@@ -129,8 +129,8 @@ extern gradient_factors factors;
 
 // Whether every nonzero input-to-hidden term of example j through output
 // node k (from 0) is at least 2^-116: terms_on_bits for one output node, so
-// that an example with a saturated output still has its other rows on the
-// bits.
+// that an example with a saturated output still has its other steps on the
+// bits (the pair cycle asks it of each step).
 inline bool output_terms_on_bits(int j, int k) {
     const double error = factors.error_term[j][k] < 0 ? -factors.error_term[j][k]
                                                       : factors.error_term[j][k];

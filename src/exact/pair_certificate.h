@@ -118,8 +118,8 @@ inline doubles float_held_no_tie(doubles y) {
 
 // ---- a gradient step rounded on the bits ----
 //
-// For rows where every nonzero term |t| is at least 2^-116 (the gradient
-// factors' terms_on_bits), the step's tests shrink to two:
+// For steps whose every nonzero term |t| is at least 2^-116 (the gradient
+// factors' output_terms_on_bits), the step's tests shrink to two:
 //  - the cancellation test |t| <= 2^10 |y|, asked as |t| 2^-10 <= |y|
 //    (exact: |t| is at least 2^-116 or 0). It also keeps every y of a
 //    nonzero term at or above 2^-126. A zero term leaves y the sum, a float,
@@ -135,7 +135,7 @@ inline doubles float_held_no_tie(doubles y) {
 //    the low 29 bits of y lie less than K below 2^28, which the test refuses.
 //    Where the step passes, q cleared is float(y). One add serves both.
 // step_on_bits returns the rounded sum; within_cancellation and
-// midpoint_on_bits, kept by the row, tell whether every step passed.
+// near_midpoint, kept by the row, tell whether every step passed.
 struct steps_on_bits {
     words within_cancellation = ~words{}; // all ones while |t| <= 2^10 |y| in every step
     words near_midpoint = {};             // top bit set where some step's y was near

@@ -193,15 +193,12 @@ template <int NP, typename Factor, typename Exact>
     }
 }
 
-// A row of example j whose every nonzero term is at least 2^-116
-// (on_bits(j)) takes the step rounded on the bits (pair_certificate.h:
-// step_on_bits); in any other row, each step k where on_bits_at(j, k) holds
-// the same for its terms, the others the general step.
-template <int NP, typename Factor, typename Values, typename OnBits, typename OnBitsAt,
-          typename Exact>
+// Step k of example j's row takes the step rounded on the bits
+// (pair_certificate.h: step_on_bits) where on_bits(j, k): every nonzero term
+// of the step is at least 2^-116; else the general step.
+template <int NP, typename Factor, typename Values, typename OnBits, typename Exact>
 void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
-                  Values values, OnBits on_bits, OnBitsAt on_bits_at, Exact exact,
-                  fallback_tally &tally) {
+                  Values values, OnBits on_bits, Exact exact, fallback_tally &tally) {
     for (int j = 1; j <= examples; ++j) {
         const double *row = values(j);
         doubles x[NP];
@@ -212,28 +209,19 @@ void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, 
         }
         words refusals = {};
         steps_on_bits tests;
-        if (on_bits(j)) {
-            for (int k = 0; k < row_length; ++k) {
-                const doubles p = splat(factor(j, k));
+        for (int k = 0; k < row_length; ++k) {
+            const doubles p = splat(factor(j, k));
+            if (on_bits(j, k)) {
                 for (int v = 0; v < NP; ++v) {
                     sums[v] = step_on_bits(p * x[v], sums[v], tests);
                 }
+                continue;
             }
-        } else {
-            for (int k = 0; k < row_length; ++k) {
-                const doubles p = splat(factor(j, k));
-                if (on_bits_at(j, k)) {
-                    for (int v = 0; v < NP; ++v) {
-                        sums[v] = step_on_bits(p * x[v], sums[v], tests);
-                    }
-                    continue;
-                }
-                for (int v = 0; v < NP; ++v) {
-                    const doubles term = p * x[v];
-                    const doubles y = term + sums[v];
-                    refusals |= gradient_step_refused(term, y);
-                    sums[v] = float_held_no_tie(y);
-                }
+            for (int v = 0; v < NP; ++v) {
+                const doubles term = p * x[v];
+                const doubles y = term + sums[v];
+                refusals |= gradient_step_refused(term, y);
+                sums[v] = float_held_no_tie(y);
             }
         }
         refusals |= refusals_on_bits(tests);
@@ -285,7 +273,6 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
                     sums, s.examples, s.outputs, count,
                     [](int j, int k) { return prefix[j][k]; },
                     [&](int j) { return &factors.inputs[j][first]; },
-                    [](int j) { return factors.terms_on_bits[j]; },
                     [](int j, int k) { return certified::output_terms_on_bits(j, k); },
                     [&](int m, int j, int k, float sum) {
                         return exact_steps::add_input_to_hidden_term(
@@ -313,7 +300,7 @@ void hidden_to_output(const shape &s, fallback_tally &tally) {
                     sums, s.examples, 1, count,
                     [&](int j, int) { return factors.output_factor[j][k]; },
                     [&](int j) { return &factors.hidden[j][first]; },
-                    [](int) { return false; }, [](int, int) { return false; },
+                    [](int, int) { return false; },
                     [&](int m, int j, int, float sum) {
                         return exact_steps::add_hidden_to_output_term(
                             sum, j, s.first_output + k, s.first_hidden + first + m);
