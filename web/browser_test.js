@@ -781,9 +781,9 @@ function heaviestDefinition() {
 // ones `kernotool show --at` draws for the same cycles; the step-through of a
 // cycle for a clicked node and a weight, `kernotool trace`'s text; the
 // decision surface of xor.net; a tool run with rate 2 and momentum 0.5, the
-// errors `kernotool curve` gives. And how much the open lab slows a
-// 10,000-cycle run: interleaved runs with the lab closed and open, printed
-// (never a pass or a fail).
+// errors `kernotool curve` gives. And a 10,000-cycle run with the lab closed
+// and one with it open, both timed and printed (never a pass or a fail);
+// KERNO_PAGE_ROUNDS=5 makes it five interleaved pairs, for figures to quote.
 async function labChecks(browser, server) {
   console.log('the lab: the network as it learns, a cycle step by step, a tool run, the decision surface');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kerno-lab-'));
@@ -967,13 +967,16 @@ async function labChecks(browser, server) {
   await page.screenshot({ path: path.join(artifactsDir, 'lab-surface-xor.png') });
 
   // How much the open lab slows a 10,000-cycle run: the time from the first
-  // cycle's end to the last's, in interleaved runs (closed, open, ...).
+  // cycle's end to the last's, in interleaved runs (closed, open, ...): one
+  // pair unless KERNO_PAGE_ROUNDS asks for more (each pair takes a core for
+  // a few seconds, and a test run needs only that both runs complete).
   // Both the run's time as its worker's clock measures it and the CPU time of
   // the run's worker thread (the worker whose CPU time grew most while it
   // trained): on a shared machine the first also counts waiting for a core.
   const times = { closed: [], open: [] }, cpu = { closed: [], open: [] };
   const browserPid = browser.process().pid;
-  for (let round = 0; round < 5; ++round) {
+  const rounds = Math.max(1, Number(process.env.KERNO_PAGE_ROUNDS) || 1);
+  for (let round = 0; round < rounds; ++round) {
     for (const open of [false, true]) {
       await train(heavy.slice(0, 2), open);
       const before = workerCpu(browserPid);

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "fake_platform.h"
 #include "bits.h"
@@ -179,27 +180,54 @@ const cycle_path paths[] = {
      [](fallback_tally &tally) { return vector_learning_cycle(&tally); }},
 };
 
-// Runs net.cycles cycles of the path, each against the reference from the
-// same state; returns the first difference, naming the cycle.
-std::string run_against_reference(const cycle_path &path, const network &net,
-                                  fallback_tally &tally) {
+// A path that runs in this build and on this CPU, with the exact steps it has
+// taken so far.
+struct path_run {
+    const cycle_path *path;
+    fallback_tally tally;
+};
+
+std::vector<path_run> paths_here() {
+    std::vector<path_run> runs;
+    std::string names;
+    for (const cycle_path &path : paths) {
+        if (path.runs_here()) {
+            runs.push_back({&path, {}});
+            names += names.empty() ? path.name : std::string(", ") + path.name;
+        }
+    }
+    std::printf("paths compared here: %s\n", names.c_str());
+    return runs;
+}
+
+// Runs net.cycles cycles: each cycle once by the reference, then by every
+// path from the same state. A cycle that every path matched leaves each of
+// them the state its own earlier cycles would have (what a cycle reads of
+// its state is in the snapshot), so the reference runs once a cycle for all
+// of them. Returns each path's first difference, naming the cycle, or "";
+// a path that has differed is not run again on this network.
+std::vector<std::string> run_against_reference(std::vector<path_run> &runs, const network &net) {
+    std::vector<std::string> differences(runs.size());
     for (int cycle = 1; cycle <= net.cycles; ++cycle) {
         const snapshot before = take_snapshot(0.0f);
         const snapshot literal = take_snapshot(reference::learning_cycle());
-        restore(before);
-        const snapshot tried = take_snapshot(path.cycle(tally));
-        const std::string difference = first_difference(tried, literal);
-        if (!difference.empty()) {
-            return "after cycle " + std::to_string(cycle) + ": " + difference;
+        for (std::size_t p = 0; p < runs.size(); ++p) {
+            if (!differences[p].empty()) {
+                continue;
+            }
+            restore(before);
+            const snapshot tried = take_snapshot(runs[p].path->cycle(runs[p].tally));
+            const std::string difference = first_difference(tried, literal);
+            if (!difference.empty()) {
+                differences[p] = "after cycle " + std::to_string(cycle) + ": " + difference;
+            }
         }
+        restore(literal);
     }
-    return "";
+    return differences;
 }
 
-// Each path is a test of its own, so that ctest runs them side by side.
-class TableOfNetworks : public testing::TestWithParam<int> {};
-
-TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
+TEST(TableOfNetworks, EveryPathMatchesTheLiteralReferenceAfterEveryCycle) {
     const network networks[] = {
         {"largest, real patterns", {0, 9}, {10, 19}, {20, 29}, 29, patterns::real, 200},
         {"largest, binary patterns", {0, 9}, {10, 19}, {20, 29}, 29, patterns::binary, 200},
@@ -224,33 +252,15 @@ TEST_P(TableOfNetworks, PathMatchesTheLiteralReferenceAfterEveryCycle) {
         {"rate 2^-20, momentum 0, tiny inputs", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal,
          50, 0x1p-20f, 0.0f},
     };
-    const cycle_path &path = paths[GetParam()];
-    if (!path.runs_here()) {
-        GTEST_SKIP() << "not in this build or on this CPU";
-    }
+    std::vector<path_run> runs = paths_here();
     for (const network &net : networks) {
-        SCOPED_TRACE(std::string(path.name) + ": " + net.name);
         set_up(net);
-        fallback_tally tally;
-        ASSERT_EQ(run_against_reference(path, net, tally), "");
-    }
-}
-
-std::string path_name(const testing::TestParamInfo<int> &path) {
-    // "scalar certified" becomes scalar_certified.
-    std::string name;
-    for (const char c : std::string(paths[path.param].name)) {
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
-            name += c;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
+        const std::vector<std::string> differences = run_against_reference(runs, net);
+        for (std::size_t p = 0; p < runs.size(); ++p) {
+            EXPECT_EQ(differences[p], "") << runs[p].path->name << ": " << net.name;
         }
     }
-    return name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Path, TableOfNetworks,
-                         testing::Range(0, static_cast<int>(std::size(paths))), path_name);
 
 // Random shapes (any layer order, 1 to 12 nodes a layer or, for one in
 // four, up to 28; 1 to 29 examples), pattern kinds, weight scales up to
@@ -283,66 +293,68 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
     const char *const kind_names[] = {"real", "binary", "short-mantissa", "mixed",
                                       "large",  "tiny",   "huge"};
     const float weight_scales[] = {1.0f, 0.01f, 4.0f, 30.0f};
-    fallback_tally scalar_tally;
-    for (const cycle_path &path : paths) {
-        if (!path.runs_here()) {
-            continue;
+    std::vector<path_run> runs = paths_here();
+    for (int index = first_network; index < first_network + networks_per_shard; ++index) {
+        const unsigned seed = 1000u + static_cast<unsigned>(index);
+        std::mt19937 shape_generator(seed);
+        auto below = [&](int n) {
+            return static_cast<int>(shape_generator() % static_cast<unsigned>(n));
+        };
+        // One network in four may have a layer of up to 28 nodes (seven vectors).
+        const int most_nodes = index % 4 == 3 ? 28 : 12;
+        int sizes[3] = {1 + below(most_nodes), 1 + below(most_nodes), 1 + below(most_nodes)};
+        while (sizes[0] + sizes[1] + sizes[2] > node_slots) {
+            --*std::max_element(sizes, sizes + 3);
         }
-        const bool pair = std::string(path.name) == "pair certified";
-        fallback_tally tally;
-        for (int index = first_network; index < first_network + networks_per_shard; ++index) {
-            const unsigned seed = 1000u + static_cast<unsigned>(index);
-            std::mt19937 shape_generator(seed);
-            auto below = [&](int n) {
-                return static_cast<int>(shape_generator() % static_cast<unsigned>(n));
-            };
-            // One network in four may have a layer of up to 28 nodes (seven vectors).
-            const int most_nodes = index % 4 == 3 ? 28 : 12;
-            int sizes[3] = {1 + below(most_nodes), 1 + below(most_nodes), 1 + below(most_nodes)};
-            while (sizes[0] + sizes[1] + sizes[2] > node_slots) {
-                --*std::max_element(sizes, sizes + 3);
-            }
-            int order[3] = {0, 1, 2};
-            std::shuffle(order, order + 3, shape_generator);
-            int start = below(node_slots + 1 - (sizes[0] + sizes[1] + sizes[2]));
-            int ranges[3][2];
-            for (const int layer : order) {
-                ranges[layer][0] = start;
-                ranges[layer][1] = start + sizes[layer] - 1;
-                start += sizes[layer];
-            }
-            const int kind_index = below(7);
-            const patterns kind = kinds[kind_index];
-            const float scale = weight_scales[below(4)];
-            const int examples = 1 + below(29);
-            const auto rate_bits = static_cast<std::uint32_t>(shape_generator());
-            const auto momentum_bits = static_cast<std::uint32_t>(shape_generator());
-            const bool program_values = index % 4 == 0;
-            const network net{"random network, seed " + std::to_string(seed),
-                              {ranges[0][0], ranges[0][1]},
-                              {ranges[1][0], ranges[1][1]},
-                              {ranges[2][0], ranges[2][1]},
-                              examples,
-                              kind,
-                              60,
-                              program_values ? program_learn_rate
-                                             : test_helpers::drawn_rate(rate_bits),
-                              program_values ? program_momentum
-                                             : test_helpers::drawn_momentum(momentum_bits)};
-            ASSERT_TRUE(learning_parameters_admitted(net.rate, net.momentum));
-            char parameters[80];
-            std::snprintf(parameters, sizeof parameters, ", rate %a, momentum %a",
-                          static_cast<double>(net.rate), static_cast<double>(net.momentum));
-            SCOPED_TRACE(std::string(path.name) + ": " + net.name + ", " + kind_names[kind_index] +
-                         " patterns, weight scale " + std::to_string(scale) + parameters);
-            set_up(net, seed, scale);
-            ASSERT_EQ(run_against_reference(path, net, tally), "");
+        int order[3] = {0, 1, 2};
+        std::shuffle(order, order + 3, shape_generator);
+        int start = below(node_slots + 1 - (sizes[0] + sizes[1] + sizes[2]));
+        int ranges[3][2];
+        for (const int layer : order) {
+            ranges[layer][0] = start;
+            ranges[layer][1] = start + sizes[layer] - 1;
+            start += sizes[layer];
         }
-        if (path.certified) {
+        const int kind_index = below(7);
+        const patterns kind = kinds[kind_index];
+        const float scale = weight_scales[below(4)];
+        const int examples = 1 + below(29);
+        const auto rate_bits = static_cast<std::uint32_t>(shape_generator());
+        const auto momentum_bits = static_cast<std::uint32_t>(shape_generator());
+        const bool program_values = index % 4 == 0;
+        const network net{"random network, seed " + std::to_string(seed),
+                          {ranges[0][0], ranges[0][1]},
+                          {ranges[1][0], ranges[1][1]},
+                          {ranges[2][0], ranges[2][1]},
+                          examples,
+                          kind,
+                          60,
+                          program_values ? program_learn_rate
+                                         : test_helpers::drawn_rate(rate_bits),
+                          program_values ? program_momentum
+                                         : test_helpers::drawn_momentum(momentum_bits)};
+        ASSERT_TRUE(learning_parameters_admitted(net.rate, net.momentum));
+        char parameters[80];
+        std::snprintf(parameters, sizeof parameters, ", rate %a, momentum %a",
+                      static_cast<double>(net.rate), static_cast<double>(net.momentum));
+        set_up(net, seed, scale);
+        const std::vector<std::string> differences = run_against_reference(runs, net);
+        for (std::size_t p = 0; p < runs.size(); ++p) {
+            EXPECT_EQ(differences[p], "")
+                << runs[p].path->name << ": " << net.name << ", " << kind_names[kind_index]
+                << " patterns, weight scale " << scale << parameters;
+        }
+    }
+    const fallback_tally *scalar_tally = nullptr;
+    for (const path_run &run : runs) {
+        const fallback_tally &tally = run.tally;
+        const std::string name = run.path->name;
+        if (run.path->certified) {
             std::printf("%s: %ld exact sigmoids, %ld net-input steps, %ld gradient steps, "
                         "%ld error steps, %ld update steps, %ld engine cycles\n",
-                        path.name, tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
+                        name.c_str(), tally.sigmoids, tally.net_input_steps, tally.gradient_steps,
                         tally.error_steps, tally.update_steps, tally.engine_cycles);
+            SCOPED_TRACE(name + " reaches every kind of exact step");
             if (GetParam() == shard_with_exact_sigmoids) {
                 EXPECT_GT(tally.sigmoids, 0);
             }
@@ -357,16 +369,17 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
         // would refuse fewer), except that its gradient steps rounded on the
         // bits pass a zero term on a subnormal sum, which the scalar cycle
         // refuses (pair_certificate.h; PairCertificate tests them step by step).
-        if (std::string(path.name) == "scalar certified") {
-            scalar_tally = tally;
+        if (name == "scalar certified") {
+            scalar_tally = &tally;
         }
-        if (pair) {
-            EXPECT_EQ(tally.sigmoids, scalar_tally.sigmoids);
-            EXPECT_EQ(tally.net_input_steps, scalar_tally.net_input_steps);
-            EXPECT_LE(tally.gradient_steps, scalar_tally.gradient_steps);
-            EXPECT_EQ(tally.error_steps, scalar_tally.error_steps);
-            EXPECT_EQ(tally.update_steps, scalar_tally.update_steps);
-            EXPECT_EQ(tally.engine_cycles, scalar_tally.engine_cycles);
+        if (name == "pair certified") {
+            ASSERT_NE(scalar_tally, nullptr);
+            EXPECT_EQ(tally.sigmoids, scalar_tally->sigmoids);
+            EXPECT_EQ(tally.net_input_steps, scalar_tally->net_input_steps);
+            EXPECT_LE(tally.gradient_steps, scalar_tally->gradient_steps);
+            EXPECT_EQ(tally.error_steps, scalar_tally->error_steps);
+            EXPECT_EQ(tally.update_steps, scalar_tally->update_steps);
+            EXPECT_EQ(tally.engine_cycles, scalar_tally->engine_cycles);
         }
     }
 }
