@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "engine/forward_pass.h"
 #include "engine/generator.h"
 #include "engine/network_state.h"
@@ -22,6 +23,8 @@
 
 namespace kerno {
 namespace {
+
+using test_helpers::bits;
 
 std::vector<std::vector<float>> csv_rows(const std::string &text, std::string &heading) {
     std::istringstream in(text);
@@ -36,12 +39,6 @@ std::vector<std::vector<float>> csv_rows(const std::string &text, std::string &h
         rows.push_back(row);
     }
     return rows;
-}
-
-unsigned bits(float value) {
-    unsigned b = 0;
-    std::memcpy(&b, &value, sizeof b);
-    return b;
 }
 
 // The engine's error measure on example k alone, with the current weights.

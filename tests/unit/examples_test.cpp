@@ -18,10 +18,10 @@ namespace {
 
 using test_helpers::contains;
 
-const std::filesystem::path examples(KERNO_EXAMPLES_DIR);
+const std::filesystem::path examples_folder(KERNO_EXAMPLES_DIR);
 
 TEST(Examples, EveryNetworkEndsAsTheManualSays) {
-    const std::string manual = read_file(examples / ".." / "docs" / "manual.md");
+    const std::string manual = read_file(examples_folder / ".." / "docs" / "manual.md");
     // | Name | `NAME.net` | `NAME.wts` | learns in N cycles |   or   | not learnt |
     const std::regex row(
         R"(\| `(\w+)\.net` \| `(\w+)\.wts` \| (learns in (\d+) cycles|not learnt) \|)");
@@ -34,8 +34,8 @@ TEST(Examples, EveryNetworkEndsAsTheManualSays) {
         listed.insert(name);
 
         fake::reset();
-        fake::set_file("net", read_file(examples / (name + ".net")));
-        fake::set_file("start.wts", read_file(examples / (name + ".wts")));
+        fake::set_file("net", read_file(examples_folder / (name + ".net")));
+        fake::set_file("start.wts", read_file(examples_folder / (name + ".wts")));
         fake::set_console_input("net y start.wts y trained.wts\n");
         EXPECT_EQ(fake::run_program({}), 0);
         const std::string expected =
@@ -46,7 +46,7 @@ TEST(Examples, EveryNetworkEndsAsTheManualSays) {
         const std::string trained = fake::file("trained.wts");
 
         fake::reset();
-        fake::set_file("net", read_file(examples / (name + "_test.net")));
+        fake::set_file("net", read_file(examples_folder / (name + "_test.net")));
         fake::set_file("trained.wts", trained);
         fake::set_console_input("net y trained.wts n\n");
         EXPECT_EQ(fake::run_program({}), 0);
@@ -54,7 +54,7 @@ TEST(Examples, EveryNetworkEndsAsTheManualSays) {
         EXPECT_TRUE(contains(fake::console_output(), "Training example 1 \n"));
     }
     EXPECT_GE(listed.size(), 6u);
-    for (const auto &entry : std::filesystem::directory_iterator(examples)) {
+    for (const auto &entry : std::filesystem::directory_iterator(examples_folder)) {
         const std::string file = entry.path().filename().string();
         // Besides the table: a file broken on purpose for the check example
         // and held-out examples, both shown in the manual's kernotool chapter.

@@ -20,7 +20,7 @@ namespace {
 constexpr int first_input = 0, last_input = 2;
 constexpr int first_hidden = 3, last_hidden = 5;
 constexpr int first_output = 6, last_output = 7;
-constexpr int examples = 4;
+constexpr int example_count = 4;
 
 void set_up_network() {
     fake::reset();
@@ -30,12 +30,12 @@ void set_up_network() {
     last_node_in_hidden = last_hidden;
     first_node_in_output = first_output;
     last_node_in_output = last_output;
-    num_of_train_egs = examples;
+    num_of_train_egs = example_count;
     train = 1;
-    const float inputs[examples][3] = {
+    const float inputs[example_count][3] = {
         {1.0f, 0.0f, 0.5f}, {0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {0.25f, 0.75f, 1.0f}};
-    const float targets[examples][2] = {{0.9f, 0.1f}, {0.1f, 0.9f}, {0.9f, 0.9f}, {0.1f, 0.1f}};
-    for (int e = 0; e < examples; ++e) {
+    const float targets[example_count][2] = {{0.9f, 0.1f}, {0.1f, 0.9f}, {0.9f, 0.9f}, {0.1f, 0.1f}};
+    for (int e = 0; e < example_count; ++e) {
         for (int m = 0; m < 3; ++m) {
             i[e + 1][first_input + m] = inputs[e][m];
         }
@@ -62,7 +62,7 @@ void set_up_network() {
 double half_squared_error(const double (&weights)[node_slots][node_slots]) {
     auto sigmoid = [](double x) { return 1.0 / (1.0 + std::exp(-x)); };
     double sum = 0.0;
-    for (int e = 1; e <= examples; ++e) {
+    for (int e = 1; e <= example_count; ++e) {
         double hidden[node_slots] = {};
         for (int n = first_hidden; n <= last_hidden; ++n) {
             double net = 0.0;
