@@ -83,6 +83,8 @@ enum class patterns {
     mixed,          // one in four 0, one in four 1: zero inputs skipped and not
     tiny,           // near 1e-30: terms below the range of the rounding on bits
     huge,           // near 1e36: sums beyond what the vector cycle takes
+    small,          // near 2^-120: input-to-hidden terms just below those the
+                    // cycles round on the bits, sums about the float normals' edge
     subnormal       // 0 and subnormals of either sign: sums of -0, changes of -0
 };
 
@@ -114,6 +116,8 @@ float draw(patterns kind) {
         return static_cast<float>(r % 2001 - 1000) * 1e-30f;
     case patterns::huge:
         return static_cast<float>(r % 2001 - 1000) * 1e36f;
+    case patterns::small:
+        return static_cast<float>(r % 2001 - 1000) * 0x1p-128f;
     case patterns::subnormal:
         return static_cast<float>(r % 5 - 2) * 0x1p-143f;
     default:
@@ -236,6 +240,7 @@ TEST(TableOfNetworks, EveryPathMatchesTheLiteralReferenceAfterEveryCycle) {
         {"wide input, narrow hidden", {0, 24}, {25, 26}, {27, 29}, 13, patterns::binary, 300},
         {"large inputs saturate", {0, 3}, {4, 8}, {9, 10}, 6, patterns::large, 300},
         {"tiny inputs, sums of -0", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal, 100},
+        {"inputs near 2^-120", {0, 9}, {10, 19}, {20, 29}, 29, patterns::small, 10},
         {"an infinite input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_infinity, 50},
         {"a NaN input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_nan, 50},
         {"empty hidden range", {0, 3}, {5, 4}, {9, 10}, 6, patterns::real, 20},
