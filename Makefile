@@ -85,14 +85,15 @@ test-soft:
 	$(call build_and_test,build-soft,-DKERNO_SOFT_EXTENDED=ON -DKERNO_ARITHMETIC_TESTS_ONLY=OFF)
 
 # GoogleTest is built for ARM64 from the sources Debian ships in
-# /usr/src/googletest and installed into the build folder. Only the tests the
+# /usr/src/googletest (at -O1, as the test programs: a fifth less CPU time to
+# compile than -O3) and installed into the build folder. Only the tests the
 # arithmetic decides run there, and only what they run is built (the program
 # and the unit tests): the rest is the same code as make test-soft's, under an
 # emulator ten times slower.
 ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
 test-arm64:
 	cmake -S /usr/src/googletest -B build-arm64/googletest -DCMAKE_BUILD_TYPE=Release \
-	      -DBUILD_GMOCK=OFF $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
+	      -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DBUILD_GMOCK=OFF $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
 	cmake --build build-arm64/googletest -j $(JOBS) --target install
 	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) -DKERNO_ARITHMETIC_TESTS_ONLY=ON \
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install,kerno kerno_unit_tests)

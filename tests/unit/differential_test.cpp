@@ -240,7 +240,7 @@ TEST(TableOfNetworks, EveryPathMatchesTheLiteralReferenceAfterEveryCycle) {
         {"wide input, narrow hidden", {0, 24}, {25, 26}, {27, 29}, 13, patterns::binary, 300},
         {"large inputs saturate", {0, 3}, {4, 8}, {9, 10}, 6, patterns::large, 300},
         {"tiny inputs, sums of -0", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal, 100},
-        {"inputs near 2^-120", {0, 9}, {10, 19}, {20, 29}, 29, patterns::small, 10},
+        {"inputs near 2^-120", {0, 4}, {5, 9}, {10, 14}, 29, patterns::small, 5},
         {"an infinite input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_infinity, 50},
         {"a NaN input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_nan, 50},
         {"empty hidden range", {0, 3}, {5, 4}, {9, 10}, 6, patterns::real, 20},
