@@ -93,7 +93,7 @@ test-soft:
 ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
 test-arm64:
 	cmake -S /usr/src/googletest -B build-arm64/googletest -DCMAKE_BUILD_TYPE=Release \
-	      -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DBUILD_GMOCK=OFF $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
+	      -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DBUILD_GMOCK=OFF $(ARM64_TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-arm64/googletest-install
 	cmake --build build-arm64/googletest -j $(JOBS) --target install
 	$(call build_and_test,build-arm64,$(ARM64_TOOLCHAIN) -DKERNO_ARITHMETIC_TESTS_ONLY=ON \
 	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-arm64/googletest-install,kerno kerno_unit_tests)

@@ -975,7 +975,7 @@ async function labChecks(browser, server) {
   // trained): on a shared machine the first also counts waiting for a core.
   const times = { closed: [], open: [] }, cpu = { closed: [], open: [] };
   const browserPid = browser.process().pid;
-  const rounds = Math.max(1, Number(process.env.KERNO_PAGE_ROUNDS) || 1);
+  const rounds = Math.max(1, Math.floor(Number(process.env.KERNO_PAGE_ROUNDS)) || 1);
   for (let round = 0; round < rounds; ++round) {
     for (const open of [false, true]) {
       await train(heavy.slice(0, 2), open);
@@ -996,7 +996,9 @@ async function labChecks(browser, server) {
     `open ${list.open.map((t) => t.toFixed(0)).join(', ')} ms; medians ${median(list.closed).toFixed(0)} and ` +
     `${median(list.open).toFixed(0)} ms, open/closed ${(median(list.open) / median(list.closed)).toFixed(3)}`;
   console.log('  10,000 cycles of the heaviest network, interleaved runs, ' + figures('time', times));
-  if (cpu.open.length > 0) console.log('  the same runs, ' + figures('CPU time of the run\'s worker', cpu));
+  if (cpu.closed.length > 0 && cpu.open.length > 0) {
+    console.log('  the same runs, ' + figures('CPU time of the run\'s worker', cpu));
+  }
   // The accessibility checker's own script (injected by the test, "pptr:")
   // makes requests the policy refuses; the page makes none.
   const violations = await page.evaluate(() => window.cspViolations.filter((v) => !/ from pptr/.test(v)));

@@ -81,10 +81,11 @@ enum class patterns {
     with_nan,
     short_mantissa, // multiples of 1/4: sums land on float midpoints
     mixed,          // one in four 0, one in four 1: zero inputs skipped and not
-    tiny,           // near 1e-30: terms below the range of the rounding on bits
+    tiny,           // multiples of 1e-30: small terms, most still rounded on the bits
     huge,           // near 1e36: sums beyond what the vector cycle takes
-    small,          // near 2^-120: input-to-hidden terms just below those the
-                    // cycles round on the bits, sums about the float normals' edge
+    small,          // near 2^-120: input-to-hidden terms mostly between 2^-140 and 2^-116,
+                    // which the lane cycles must not round on the bits, and sums
+                    // that cross the edge of the float normals
     subnormal       // 0 and subnormals of either sign: sums of -0, changes of -0
 };
 
@@ -350,6 +351,11 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
                 << " patterns, weight scale " << scale << parameters;
         }
     }
+    // A path that differed was left out of the rest of its network: its
+    // counts of exact steps cover part of the shard and would only mislead.
+    if (HasFailure()) {
+        return;
+    }
     const fallback_tally *scalar_tally = nullptr;
     for (const path_run &run : runs) {
         const fallback_tally &tally = run.tally;
@@ -378,6 +384,7 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             scalar_tally = &tally;
         }
         if (name == "pair certified") {
+            SCOPED_TRACE("the pair cycle refuses the steps the scalar cycle refuses");
             ASSERT_NE(scalar_tally, nullptr);
             EXPECT_EQ(tally.sigmoids, scalar_tally->sigmoids);
             EXPECT_EQ(tally.net_input_steps, scalar_tally->net_input_steps);
