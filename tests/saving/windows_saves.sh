@@ -146,10 +146,18 @@ concurrent_saves)
     ;;
 devices_written_directly)
     printf 'small.net y load.wts y NUL\n' | run > out.txt || fail "save to NUL failed"
+    # The shell holds the FIFO open from the start (read and write, which
+    # does not block), so that the program's open finds a reader however
+    # late cat's own open comes on a loaded machine, and a failed run cannot
+    # leave cat waiting: closing it is what gives cat its end of file.
     mkfifo pipe
-    cat pipe > from_pipe.txt &
-    printf 'small.net y load.wts y pipe\n' | run > out.txt || fail "save to a FIFO failed"
+    exec 3<> pipe
+    cat pipe > from_pipe.txt 3>&- &
+    printf 'small.net y load.wts y pipe\n' | run > out.txt 3>&-
+    status=$?
+    exec 3>&-
     wait
+    [ "$status" = 0 ] || fail "save to a FIFO failed (status $status): $(tail -c 300 out.txt)"
     [ -p pipe ] || fail "the FIFO was replaced"
     [ "$(cat from_pipe.txt)" = "$crlf_weights" ] || fail "the FIFO carried: $(od -c from_pipe.txt)"
     check_nothing_left -e pipe -e from_pipe.txt
