@@ -6,6 +6,7 @@
 // x86-64: one source for all three. Included by pair_cycle.cpp and its tests.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -133,25 +134,36 @@ inline doubles float_held_no_tie(doubles y) {
 //    near_midpoint). Cleared, they leave y rounded to 24 bits with the carry
 //    taken from 2^28 - K up instead of from 2^28; the two differ only where
 //    the low 29 bits of y lie less than K below 2^28, which the test refuses.
-//    Where the step passes, q cleared is float(y). One add serves both.
-// step_on_bits returns the rounded sum; within_cancellation and
-// near_midpoint, kept by the row, tell whether every step passed.
+//    Where the step passes, q cleared is float(y). One add serves both. The
+//    row keeps the smallest of those low 29 bits, moved up by 3 so that they
+//    fill the low 32-bit half of the lane: one unsigned minimum of 32-bit
+//    halves per step (the high halves' minimum means nothing and is
+//    dropped at the end).
+// step_on_bits returns the rounded sum; the row's steps_on_bits, shared by
+// all its pairs, tell whether every step passed.
+using halves = std::uint32_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little,
+              "a lane's low 32-bit half is the first of its two halves");
+
 struct steps_on_bits {
     words within_cancellation = ~words{}; // all ones while |t| <= 2^10 |y| in every step
-    words near_midpoint = {};             // top bit set where some step's y was near
+    halves low_bits = ~halves{};          // in each lane's low half: the smallest low 29 bits of q, times 8
 };
 
 inline doubles step_on_bits(doubles term, doubles sum, steps_on_bits &tests) {
     const doubles y = term + sum;
     tests.within_cancellation &= as_words(magnitude(term) * 0x1p-10 <= magnitude(y));
     const words q = bits_of(y) + ((std::uint64_t{1} << 28) + scalar_certificate::sum_window_ulps);
-    tests.near_midpoint |= (q & 0x1FFFFFFFull) - (2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1);
+    const halves low = __builtin_bit_cast(halves, q << 3);
+    tests.low_bits = low < tests.low_bits ? low : tests.low_bits;
     return from_bits(q & ~0x1FFFFFFFull);
 }
 
 // Per lane: top bit set where some step of the row was refused.
 inline words refusals_on_bits(const steps_on_bits &tests) {
-    return tests.near_midpoint | ~tests.within_cancellation;
+    const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
+    const words near = low - ((2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1) << 3);
+    return near | ~tests.within_cancellation;
 }
 
 } // namespace kerno::pair_certificate

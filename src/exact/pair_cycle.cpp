@@ -1,8 +1,10 @@
 // The pair certified cycle: the scalar certified cycle's design and
 // certificates with two double lanes per operation (pair_certificate.h).
 // The forward sums (lanes = upper nodes) and both gradient blocks (lanes =
-// the nodes whose sums they are) run in pairs; the sigmoid, the error and the
-// update are the certified steps every cycle shares (certified_setup.h). A
+// hidden nodes) run in pairs, the forward sums and the input-to-hidden
+// gradients skipping the terms of a value that is 0; the sigmoid, the error
+// and the update are the certified steps every cycle shares
+// (certified_setup.h). A
 // row of steps is tested as a whole; a refused row is taken again one step at
 // a time, and a refused step by the engine's own arithmetic (rounding_steps.h,
 // through exact_steps for a gradient term). No fused multiply-add: the
@@ -20,6 +22,8 @@
 #if defined(KERNO_PAIR_LANES)
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace kerno {
@@ -87,6 +91,13 @@ void part_net_inputs(const float *below_row, int first_below, int count_below, i
     words refusals = {};
     for (int j = 0; j < count_below; ++j) {
         const float a = below_row[first_below + j];
+        // A zero activation's terms are zeros. They leave every sum as it
+        // is, but for -0 + +0 = +0; and a net input's sign of zero is seen
+        // nowhere: its terms that follow add to either alike, and the
+        // sigmoid of +-0 is 1/2.
+        if (a == 0.0f) {
+            continue;
+        }
         const doubles activation = splat(static_cast<double>(a));
         const words check = certified::power_of_two_or_zero(a) ? words{} : ~words{};
         for (int v = 0; v < NP; ++v) {
@@ -156,25 +167,23 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
 
 // ================================================= running sums of terms
 //
-// NP pairs of running sums take one row of steps per example: row_length
-// terms p x, p a factor shared by the row's lanes and x the example's values
-// for the lanes (a row of the gradient factors, 0 past the last node). A
-// row's steps are tested together; a refused row is taken again from its
-// start one step at a time, and a refused step by exact(lane index, example,
-// step, float sum) for each real lane.
-// Steps 0..row_length-1 of example j one at a time from the sums at the row's
-// start: a step that passes is the pair's, a refused one exact(...) for each
-// real lane. Rare, and kept out of the hot loop, whose sums stay in registers.
-template <int NP, typename Factor, typename Exact>
-[[gnu::noinline]] void row_step_by_step(doubles (&sums)[NP], const double *row, int j,
-                                        int row_length, int count, Factor factor, Exact exact,
-                                        fallback_tally &tally) {
+// NP pairs of running sums take a row of steps: term(k, v), the term of step
+// k for pair v, is a product p x of two factors in double. A row's steps are
+// tested together; a refused row is taken again from its start one step at
+// a time, and a refused step by exact(lane index, step, float sum) for each
+// real lane (the first `count`).
+
+// Steps 0..row_length-1 one at a time from the sums at the row's start: a
+// step that passes is the pair's, a refused one exact(...) for each real
+// lane. Rare, and kept out of the hot loop, whose sums stay in registers.
+template <int NP, typename Term, typename Exact>
+[[gnu::noinline]] void row_step_by_step(doubles (&sums)[NP], int row_length, int count,
+                                        Term term, Exact exact, fallback_tally &tally) {
     for (int k = 0; k < row_length; ++k) {
-        const doubles p = splat(factor(j, k));
         for (int v = 0; v < NP; ++v) {
-            const doubles term = p * load(row + lane_offset(v));
-            const doubles y = term + sums[v];
-            const words step_refusals = gradient_step_refused(term, y);
+            const doubles t = term(k, v);
+            const doubles y = t + sums[v];
+            const words step_refusals = gradient_step_refused(t, y);
             const doubles rounded = float_held_no_tie(y);
             if (!any_refused(step_refusals)) {
                 sums[v] = rounded;
@@ -183,7 +192,7 @@ template <int NP, typename Factor, typename Exact>
             for (int l = 0; l < lanes; ++l) {
                 const int m = lanes * v + l;
                 if (m < count && refused(step_refusals, l)) {
-                    sums[v][l] = static_cast<double>(exact(m, j, k, lane_float(sums[v], l)));
+                    sums[v][l] = static_cast<double>(exact(m, k, lane_float(sums[v], l)));
                     ++tally.gradient_steps;
                 } else {
                     sums[v][l] = rounded[l];
@@ -193,46 +202,138 @@ template <int NP, typename Factor, typename Exact>
     }
 }
 
-// Step k of example j's row takes the step rounded on the bits
-// (pair_certificate.h: step_on_bits) where on_bits(j, k): every nonzero term
-// of the step is at least 2^-116; else the general step.
-template <int NP, typename Factor, typename Values, typename OnBits, typename Exact>
-void sums_of_rows(doubles (&sums)[NP], int examples, int row_length, int count, Factor factor,
-                  Values values, OnBits on_bits, Exact exact, fallback_tally &tally) {
-    for (int j = 1; j <= examples; ++j) {
-        const double *row = values(j);
-        doubles x[NP];
-        doubles start[NP];
+// One row from `sums`. Step k takes the step on the bits (pair_certificate.h:
+// step_on_bits) where on_bits(k): every nonzero term of the step is at least
+// 2^-116; else the general step.
+template <int NP, typename Term, typename OnBits, typename Exact>
+void row_of_steps(doubles (&sums)[NP], int row_length, int count, Term term, OnBits on_bits,
+                  Exact exact, fallback_tally &tally) {
+    doubles start[NP];
+    for (int v = 0; v < NP; ++v) {
+        start[v] = sums[v];
+    }
+    words refusals = {};
+    steps_on_bits tests;
+    for (int k = 0; k < row_length; ++k) {
+        if (on_bits(k)) {
+            for (int v = 0; v < NP; ++v) {
+                sums[v] = step_on_bits(term(k, v), sums[v], tests);
+            }
+            continue;
+        }
         for (int v = 0; v < NP; ++v) {
-            x[v] = load(row + lane_offset(v));
-            start[v] = sums[v];
+            const doubles t = term(k, v);
+            const doubles y = t + sums[v];
+            refusals |= gradient_step_refused(t, y);
+            sums[v] = float_held_no_tie(y);
         }
-        words refusals = {};
-        steps_on_bits tests;
-        for (int k = 0; k < row_length; ++k) {
-            const doubles p = splat(factor(j, k));
-            if (on_bits(j, k)) {
-                for (int v = 0; v < NP; ++v) {
-                    sums[v] = step_on_bits(p * x[v], sums[v], tests);
-                }
-                continue;
-            }
-            for (int v = 0; v < NP; ++v) {
-                const doubles term = p * x[v];
-                const doubles y = term + sums[v];
-                refusals |= gradient_step_refused(term, y);
-                sums[v] = float_held_no_tie(y);
-            }
-        }
-        refusals |= refusals_on_bits(tests);
-        if (any_refused(refusals)) {
-            row_step_by_step(start, row, j, row_length, count, factor, exact, tally);
-            for (int v = 0; v < NP; ++v) {
-                sums[v] = start[v];
-            }
+    }
+    refusals |= refusals_on_bits(tests);
+    if (any_refused(refusals)) {
+        row_step_by_step(start, row_length, count, term, exact, tally);
+        for (int v = 0; v < NP; ++v) {
+            sums[v] = start[v];
         }
     }
 }
+
+// ======================================================== gradient sums
+
+const certified::gradient_factors &factors = certified::factors;
+float gradient_sums[node_slots][node_slots]; // indexed like w
+
+// ------------------------------------- input-to-hidden, lanes = hidden nodes
+//
+// Each sum takes its terms (t - o) o (1 - o) w h (1 - h) i with examples
+// ascending, then output nodes, the prefix formed as in the scalar cycle. A
+// row is one example's terms of one input (all output nodes) for a part of
+// the hidden nodes; the prefixes are loads that every input shares, the
+// input a broadcast. An input that is exactly 0 is skipped: with finite
+// factors its terms are zeros, which leave a sum unchanged unless the sum is
+// -0 (a tiny negative term rounded to it), because -0 + +0 is +0; then the
+// input is taken after all. Padding lanes hold +0, never -0.
+
+// Whether some lane of the sums is -0.
+template <int NP> bool holds_negative_zero(const doubles (&sums)[NP]) {
+    words found = {};
+    for (int v = 0; v < NP; ++v) {
+        found |= as_words(bits_of(sums[v]) == (std::uint64_t{1} << 63));
+    }
+    return any_refused(found);
+}
+
+struct by_hidden_work {
+    double sums[node_slots][node_slots + 2];   // [input index][hidden index]
+    double prefix[node_slots][node_slots + 2]; // one example's, [output index][hidden index]
+    bool on_bits[node_slots];                  // one example's output_terms_on_bits, per output
+};
+by_hidden_work by_hidden;
+
+template <int NP>
+void input_rows(const shape &s, int j, int first, int count, fallback_tally &tally) {
+    for (int m = 0; m < s.inputs; ++m) {
+        double *row_sums = &by_hidden.sums[m][first];
+        doubles sums[NP];
+        for (int v = 0; v < NP; ++v) {
+            sums[v] = load(row_sums + lane_offset(v));
+        }
+        const double x = factors.inputs[j][m];
+        if (x == 0.0 && !holds_negative_zero(sums)) {
+            continue;
+        }
+        const doubles shared_x = splat(x);
+        row_of_steps<NP>(
+            sums, s.outputs, count,
+            [&](int k, int v) { return load(&by_hidden.prefix[k][first + lanes * v]) * shared_x; },
+            [](int k) { return by_hidden.on_bits[k]; },
+            [&](int lane, int k, float sum) {
+                return exact_steps::add_input_to_hidden_term(
+                    sum, j, s.first_output + k, s.first_hidden + first + lane, s.first_input + m);
+            },
+            tally);
+        for (int v = 0; v < NP; ++v) {
+            std::memcpy(row_sums + lane_offset(v), &sums[v], sizeof sums[v]);
+        }
+    }
+}
+
+void input_to_hidden(const shape &s, fallback_tally &tally) {
+    const int padded = lanes * pairs_for(s.hidden);
+    for (int m = 0; m < s.inputs; ++m) {
+        for (int n = 0; n < padded; ++n) {
+            by_hidden.sums[m][n] = 0.0;
+        }
+    }
+    for (int j = 1; j <= s.examples; ++j) {
+        for (int k = 0; k < s.outputs; ++k) {
+            for (int n = 0; n < padded; ++n) {
+                const double p = n < s.hidden ? factors.error_term[j][k] * factors.to_output[k][n] *
+                                                    factors.hidden_slope[j][n]
+                                              : 0.0;
+                by_hidden.prefix[k][n] = p;
+            }
+            by_hidden.on_bits[k] = certified::output_terms_on_bits(j, k);
+        }
+        for (int first = 0; first < s.hidden; first += part) {
+            const int count = smaller(part, s.hidden - first);
+            with_pairs(pairs_for(count), [&](auto np) {
+                input_rows<decltype(np)::value>(s, j, first, count, tally);
+            });
+        }
+    }
+    for (int m = 0; m < s.inputs; ++m) {
+        for (int n = 0; n < s.hidden; ++n) {
+            gradient_sums[s.first_input + m][s.first_hidden + n] =
+                static_cast<float>(by_hidden.sums[m][n]);
+        }
+    }
+}
+
+// -------------------------------------- hidden-to-output, lanes = hidden nodes
+//
+// For each output node: the sums of every hidden node (lanes), examples
+// ascending, each term o (1 - o) (t - o) h, the factor a broadcast and h a
+// load. A row is a block of examples.
 
 // The first `count` lanes of the sums as floats, to where(lane index). Each
 // lane is named by constants, so that the sums stay in registers.
@@ -246,66 +347,28 @@ template <int NP, typename Where> void store_sums(const doubles (&sums)[NP], int
     }
 }
 
-// ======================================================== gradient sums
-
-const certified::gradient_factors &factors = certified::factors;
-float gradient_sums[node_slots][node_slots]; // indexed like w
-double prefix[example_rows][node_slots];      // one hidden node's, [example][output from 0]
-
-// For each hidden node: the sums of every input node (lanes), examples
-// ascending, then output nodes, each term (t - o) o (1 - o) w h (1 - h) i, the
-// prefix formed as in the scalar cycle. Zero inputs are not skipped: their
-// zero terms leave the sums as the engine leaves them, -0 + +0 = +0 included.
-void input_to_hidden(const shape &s, fallback_tally &tally) {
-    for (int n = 0; n < s.hidden; ++n) {
-        for (int j = 1; j <= s.examples; ++j) {
-            for (int k = 0; k < s.outputs; ++k) {
-                prefix[j][k] =
-                    factors.error_term[j][k] * factors.to_output[k][n] * factors.hidden_slope[j][n];
-            }
-        }
-        for (int first = 0; first < s.inputs; first += part) {
-            const int count = smaller(part, s.inputs - first);
-            with_pairs(pairs_for(count), [&](auto np) {
-                constexpr int pairs = decltype(np)::value;
-                doubles sums[pairs] = {};
-                sums_of_rows<pairs>(
-                    sums, s.examples, s.outputs, count,
-                    [](int j, int k) { return prefix[j][k]; },
-                    [&](int j) { return &factors.inputs[j][first]; },
-                    [](int j, int k) { return certified::output_terms_on_bits(j, k); },
-                    [&](int m, int j, int k, float sum) {
-                        return exact_steps::add_input_to_hidden_term(
-                            sum, j, s.first_output + k, s.first_hidden + n, s.first_input + first + m);
-                    },
-                    tally);
-                store_sums(sums, count, [&](int m) -> float & {
-                    return gradient_sums[s.first_input + first + m][s.first_hidden + n];
-                });
-            });
-        }
-    }
-}
-
-// For each output node: the sums of every hidden node (lanes), examples
-// ascending, each term o (1 - o) (t - o) h.
 void hidden_to_output(const shape &s, fallback_tally &tally) {
+    constexpr int block = 4;
     for (int k = 0; k < s.outputs; ++k) {
         for (int first = 0; first < s.hidden; first += part) {
             const int count = smaller(part, s.hidden - first);
             with_pairs(pairs_for(count), [&](auto np) {
                 constexpr int pairs = decltype(np)::value;
                 doubles sums[pairs] = {};
-                sums_of_rows<pairs>(
-                    sums, s.examples, 1, count,
-                    [&](int j, int) { return factors.output_factor[j][k]; },
-                    [&](int j) { return &factors.hidden[j][first]; },
-                    [](int, int) { return false; },
-                    [&](int m, int j, int, float sum) {
-                        return exact_steps::add_hidden_to_output_term(
-                            sum, j, s.first_output + k, s.first_hidden + first + m);
-                    },
-                    tally);
+                for (int j0 = 1; j0 <= s.examples; j0 += block) {
+                    row_of_steps<pairs>(
+                        sums, smaller(block, s.examples - j0 + 1), count,
+                        [&](int step, int v) {
+                            return splat(factors.output_factor[j0 + step][k]) *
+                                   load(&factors.hidden[j0 + step][first + lanes * v]);
+                        },
+                        [](int) { return false; },
+                        [&](int lane, int step, float sum) {
+                            return exact_steps::add_hidden_to_output_term(
+                                sum, j0 + step, s.first_output + k, s.first_hidden + first + lane);
+                        },
+                        tally);
+                }
                 store_sums(sums, count, [&](int m) -> float & {
                     return gradient_sums[s.first_hidden + first + m][s.first_output + k];
                 });

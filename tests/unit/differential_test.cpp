@@ -377,9 +377,11 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
         }
         // The pair cycle decides every step by the scalar cycle's certificates:
         // it must refuse exactly the same ones (a narrower window in either
-        // would refuse fewer), except that its gradient steps rounded on the
-        // bits pass a zero term on a subnormal sum, which the scalar cycle
-        // refuses (pair_certificate.h; PairCertificate tests them step by step).
+        // would refuse fewer), except a zero term on a subnormal sum, which
+        // the scalar cycle refuses: the pair cycle skips the zero terms of a
+        // zero activation or input, and its gradient steps rounded on the
+        // bits pass one (pair_certificate.h; PairCertificate tests them step
+        // by step).
         if (name == "scalar certified") {
             scalar_tally = &tally;
         }
@@ -387,7 +389,7 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             SCOPED_TRACE("the pair cycle refuses the steps the scalar cycle refuses");
             ASSERT_NE(scalar_tally, nullptr);
             EXPECT_EQ(tally.sigmoids, scalar_tally->sigmoids);
-            EXPECT_EQ(tally.net_input_steps, scalar_tally->net_input_steps);
+            EXPECT_LE(tally.net_input_steps, scalar_tally->net_input_steps);
             EXPECT_LE(tally.gradient_steps, scalar_tally->gradient_steps);
             EXPECT_EQ(tally.error_steps, scalar_tally->error_steps);
             EXPECT_EQ(tally.update_steps, scalar_tally->update_steps);
