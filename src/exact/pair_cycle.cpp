@@ -269,8 +269,11 @@ struct by_hidden_work {
 };
 by_hidden_work by_hidden;
 
+// A function of its own for each NP: inlined into the whole gradient pass,
+// V8 kept more of its sums and constants on the stack (the benchmark under
+// node: about 5% more time per cycle).
 template <int NP>
-void input_rows(const shape &s, int j, int first, int count, fallback_tally &tally) {
+[[gnu::noinline]] void input_rows(const shape &s, int j, int first, int count, fallback_tally &tally) {
     for (int m = 0; m < s.inputs; ++m) {
         double *row_sums = &by_hidden.sums[m][first];
         doubles sums[NP];
