@@ -145,24 +145,43 @@ using halves = std::uint32_t __attribute__((vector_size(16)));
 static_assert(std::endian::native == std::endian::little,
               "a lane's low 32-bit half is the first of its two halves");
 
+// x86-64 before SSE4.1 has no unsigned minimum of 32-bit lanes: there the
+// row keeps the midpoint tests as before, one subtraction's sign per step
+// or-ed together (as near_midpoint), which the minimum takes the place of.
+#if defined(__wasm_simd128__) || defined(__aarch64__) || defined(__SSE4_1__)
+#define KERNO_PAIR_LOW_BITS_MINIMUM 1
+#endif
+
 struct steps_on_bits {
     words within_cancellation = ~words{}; // all ones while |t| <= 2^10 |y| in every step
-    halves low_bits = ~halves{};          // in each lane's low half: the smallest low 29 bits of q, times 8
+#if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
+    halves low_bits = ~halves{}; // in each lane's low half: the smallest low 29 bits of q, times 8
+#else
+    words near_midpoint = {}; // top bit set where some step's y was near
+#endif
 };
 
 inline doubles step_on_bits(doubles term, doubles sum, steps_on_bits &tests) {
     const doubles y = term + sum;
     tests.within_cancellation &= as_words(magnitude(term) * 0x1p-10 <= magnitude(y));
     const words q = bits_of(y) + ((std::uint64_t{1} << 28) + scalar_certificate::sum_window_ulps);
+#if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
     const halves low = __builtin_bit_cast(halves, q << 3);
     tests.low_bits = low < tests.low_bits ? low : tests.low_bits;
+#else
+    tests.near_midpoint |= (q & 0x1FFFFFFFull) - (2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1);
+#endif
     return from_bits(q & ~0x1FFFFFFFull);
 }
 
 // Per lane: top bit set where some step of the row was refused.
 inline words refusals_on_bits(const steps_on_bits &tests) {
+#if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
     const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
     const words near = low - ((2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1) << 3);
+#else
+    const words near = tests.near_midpoint;
+#endif
     return near | ~tests.within_cancellation;
 }
 

@@ -242,6 +242,18 @@ void row_of_steps(doubles (&sums)[NP], int row_length, int count, Term term, OnB
 const certified::gradient_factors &factors = certified::factors;
 float gradient_sums[node_slots][node_slots]; // indexed like w
 
+// The first `count` lanes of the sums as floats, to where(lane index). Each
+// lane is named by constants, so that the sums stay in registers.
+template <int NP, typename Where> void store_sums(const doubles (&sums)[NP], int count, Where where) {
+    for (int v = 0; v < NP; ++v) {
+        for (int l = 0; l < lanes; ++l) {
+            if (lanes * v + l < count) {
+                where(lanes * v + l) = lane_float(sums[v], l);
+            }
+        }
+    }
+}
+
 // ------------------------------------- input-to-hidden, lanes = hidden nodes
 //
 // Each sum takes its terms (t - o) o (1 - o) w h (1 - h) i with examples
@@ -300,7 +312,7 @@ template <int NP>
     }
 }
 
-void input_to_hidden(const shape &s, fallback_tally &tally) {
+void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
     const int padded = lanes * pairs_for(s.hidden);
     for (int m = 0; m < s.inputs; ++m) {
         for (int n = 0; n < padded; ++n) {
@@ -332,23 +344,76 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
     }
 }
 
+// ------------------------------------- input-to-hidden, lanes = input nodes
+//
+// For each hidden node: the sums of every input node (lanes), kept in
+// registers through all examples, a row being one example's terms (all
+// output nodes) with the prefix a broadcast and the inputs a load. No input
+// is skipped. Where few inputs are 0 this runs faster natively than the rows
+// by hidden nodes, which load and store their sums for every row.
+
+double prefix_by_example[example_rows][node_slots]; // one hidden node's, [example][output index]
+
+void input_to_hidden_by_input_nodes(const shape &s, fallback_tally &tally) {
+    for (int n = 0; n < s.hidden; ++n) {
+        for (int j = 1; j <= s.examples; ++j) {
+            for (int k = 0; k < s.outputs; ++k) {
+                prefix_by_example[j][k] =
+                    factors.error_term[j][k] * factors.to_output[k][n] * factors.hidden_slope[j][n];
+            }
+        }
+        for (int first = 0; first < s.inputs; first += part) {
+            const int count = smaller(part, s.inputs - first);
+            with_pairs(pairs_for(count), [&](auto np) {
+                constexpr int pairs = decltype(np)::value;
+                doubles sums[pairs] = {};
+                for (int j = 1; j <= s.examples; ++j) {
+                    row_of_steps<pairs>(
+                        sums, s.outputs, count,
+                        [&](int k, int v) {
+                            return splat(prefix_by_example[j][k]) *
+                                   load(&factors.inputs[j][first + lanes * v]);
+                        },
+                        [&](int k) { return certified::output_terms_on_bits(j, k); },
+                        [&](int lane, int k, float sum) {
+                            return exact_steps::add_input_to_hidden_term(
+                                sum, j, s.first_output + k, s.first_hidden + n,
+                                s.first_input + first + lane);
+                        },
+                        tally);
+                }
+                store_sums(sums, count, [&](int m) -> float & {
+                    return gradient_sums[s.first_input + first + m][s.first_hidden + n];
+                });
+            });
+        }
+    }
+}
+
+// Rows by hidden nodes where at least a quarter of the inputs are 0, as
+// in binary patterns (the heaviest binary network under node: about 30%
+// less time per cycle; natively about 28% less); else by input nodes (the
+// heaviest real-valued network natively: about 9% less than by hidden
+// nodes; under node about 10% more).
+void input_to_hidden(const shape &s, fallback_tally &tally) {
+    int zeros = 0;
+    for (int j = 1; j <= s.examples; ++j) {
+        for (int m = 0; m < s.inputs; ++m) {
+            zeros += factors.inputs[j][m] == 0.0 ? 1 : 0;
+        }
+    }
+    if (4 * zeros >= s.examples * s.inputs) {
+        input_to_hidden_by_hidden_nodes(s, tally);
+    } else {
+        input_to_hidden_by_input_nodes(s, tally);
+    }
+}
+
 // -------------------------------------- hidden-to-output, lanes = hidden nodes
 //
 // For each output node: the sums of every hidden node (lanes), examples
 // ascending, each term o (1 - o) (t - o) h, the factor a broadcast and h a
 // load. A row is a block of examples.
-
-// The first `count` lanes of the sums as floats, to where(lane index). Each
-// lane is named by constants, so that the sums stay in registers.
-template <int NP, typename Where> void store_sums(const doubles (&sums)[NP], int count, Where where) {
-    for (int v = 0; v < NP; ++v) {
-        for (int l = 0; l < lanes; ++l) {
-            if (lanes * v + l < count) {
-                where(lanes * v + l) = lane_float(sums[v], l);
-            }
-        }
-    }
-}
 
 void hidden_to_output(const shape &s, fallback_tally &tally) {
     constexpr int block = 4;
