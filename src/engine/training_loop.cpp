@@ -174,7 +174,11 @@ void train_phase() {
     say("\n\nPlease wait training in progress........\n");
     say("Press control-c (^c) to quit program.\n\n");
     // The progress line follows the stop test: none for the completing cycle.
-    const int completed_at = train_until_done(
+    // The loop is called through a pointer too, so that it stays a function
+    // of its own: inlined into the dialogue, it made the whole dialogue hot
+    // enough for V8 to compile it again with its optimising tier.
+    int (*volatile const training_loop)(cycle_observer, void *) = train_until_done;
+    const int completed_at = training_loop(
         [](void *, int cycle, float cycle_error, bool completed) {
             if (training_watcher != nullptr) {
                 training_watcher(training_watcher_context, cycle, cycle_error, completed);

@@ -119,26 +119,32 @@ inline doubles float_held_no_tie(doubles y) {
 
 // ---- a gradient step rounded on the bits ----
 //
-// For steps whose every nonzero term |t| is at least 2^-116 (the gradient
-// factors' output_terms_on_bits), the step's tests shrink to two:
+// The general step's tests, kept per lane through a row instead of asked
+// of each step, and its rounding made on the bits:
 //  - the cancellation test |t| <= 2^10 |y|, asked as |t| 2^-10 <= |y|
-//    (exact: |t| is at least 2^-116 or 0). It also keeps every y of a
-//    nonzero term at or above 2^-126. A zero term leaves y the sum, a float,
-//    which the rounding below returns unchanged, as the engine's step does
-//    (adding a zero is exact in both). So no range test is needed (the sums
-//    stay below 2^120); unlike the general step, this one passes a zero term
-//    on a subnormal sum (a sum an exact step left there) instead of
-//    refusing it.
+//    (exact: a nonzero term is at least 2^-793, so |t| 2^-10 is a normal
+//    double; a NaN fails it).
+//  - the range test, 0 < |y| < 2^-126 refused: bits(|y|) - 1 is then below
+//    bits(2^-126) - 1 as a 64-bit number (y = 0 wraps to the largest), and
+//    as bits(2^-126) has a low half of 0, its high half is below that of
+//    bits(2^-126). Where every nonzero term of the step is at least 2^-116
+//    (the gradient factors' output_terms_on_bits), the caller may leave it
+//    out (in_range false): the cancellation test then keeps every y of a
+//    nonzero term at or above 2^-126, and a zero term leaves y the sum, a
+//    float, which the rounding below returns unchanged, as the engine's step
+//    does (adding a zero is exact in both); the sums stay below 2^120.
+//    Unlike the general step, that one passes a zero term on a subnormal sum
+//    (a sum an exact step left there) instead of refusing it.
 //  - the midpoint test on q = bits(y) + 2^28 + K: its low 29 bits are at most
 //    2K exactly when y lies within K units of a float midpoint (as in
 //    near_midpoint). Cleared, they leave y rounded to 24 bits with the carry
 //    taken from 2^28 - K up instead of from 2^28; the two differ only where
 //    the low 29 bits of y lie less than K below 2^28, which the test refuses.
-//    Where the step passes, q cleared is float(y). One add serves both. The
-//    row keeps the smallest of those low 29 bits, moved up by 3 so that they
-//    fill the low 32-bit half of the lane: one unsigned minimum of 32-bit
-//    halves per step (the high halves' minimum means nothing and is
-//    dropped at the end).
+//    Where the step passes, q cleared is float(y). One add serves both.
+// The row keeps the smallest of those low 29 bits, moved up by 3 so that
+// they fill the low 32-bit half of the lane, and the smallest high half of
+// bits(|y|) - 1: one unsigned minimum of 32-bit halves each per step (the
+// other halves' minimum means nothing and is dropped at the end).
 // step_on_bits returns the rounded sum; the row's steps_on_bits, shared by
 // all its pairs, tell whether every step passed.
 using halves = std::uint32_t __attribute__((vector_size(16)));
@@ -146,30 +152,43 @@ static_assert(std::endian::native == std::endian::little,
               "a lane's low 32-bit half is the first of its two halves");
 
 // x86-64 before SSE4.1 has no unsigned minimum of 32-bit lanes: there the
-// row keeps the midpoint tests as before, one subtraction's sign per step
-// or-ed together (as near_midpoint), which the minimum takes the place of.
+// row keeps the midpoint and range tests as the general step asks them, one
+// sign per step or-ed together, which the minima take the place of.
 #if defined(__wasm_simd128__) || defined(__aarch64__) || defined(__SSE4_1__)
 #define KERNO_PAIR_LOW_BITS_MINIMUM 1
 #endif
 
+inline halves smaller_halves(halves a, halves b) {
+    return a < b ? a : b;
+}
+
 struct steps_on_bits {
     words within_cancellation = ~words{}; // all ones while |t| <= 2^10 |y| in every step
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
-    halves low_bits = ~halves{}; // in each lane's low half: the smallest low 29 bits of q, times 8
+    halves low_bits = ~halves{};    // in each lane's low half: the smallest low 29 bits of q, times 8
+    halves size_below = ~halves{};  // in each lane's high half: the smallest of bits(|y|) - 1
 #else
-    words near_midpoint = {}; // top bit set where some step's y was near
+    words near_midpoint = {};      // top bit set where some step's y was near
+    words below_normal = {};       // top bit set where some step's y was tiny
 #endif
 };
 
+template <bool in_range = false>
 inline doubles step_on_bits(doubles term, doubles sum, steps_on_bits &tests) {
     const doubles y = term + sum;
-    tests.within_cancellation &= as_words(magnitude(term) * 0x1p-10 <= magnitude(y));
+    const doubles size = magnitude(y);
+    tests.within_cancellation &= as_words(magnitude(term) * 0x1p-10 <= size);
     const words q = bits_of(y) + ((std::uint64_t{1} << 28) + scalar_certificate::sum_window_ulps);
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
-    const halves low = __builtin_bit_cast(halves, q << 3);
-    tests.low_bits = low < tests.low_bits ? low : tests.low_bits;
+    tests.low_bits = smaller_halves(__builtin_bit_cast(halves, q << 3), tests.low_bits);
+    if constexpr (in_range) {
+        tests.size_below = smaller_halves(__builtin_bit_cast(halves, bits_of(size) - 1u), tests.size_below);
+    }
 #else
     tests.near_midpoint |= (q & 0x1FFFFFFFull) - (2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1);
+    if constexpr (in_range) {
+        tests.below_normal |= below_normal_range(y);
+    }
 #endif
     return from_bits(q & ~0x1FFFFFFFull);
 }
@@ -179,10 +198,13 @@ inline words refusals_on_bits(const steps_on_bits &tests) {
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
     const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
     const words near = low - ((2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1) << 3);
+    const words high = __builtin_bit_cast(words, tests.size_below) >> 32;
+    const words tiny = high - (std::uint64_t{0x3810000000000000} >> 32); // bits(2^-126)
 #else
     const words near = tests.near_midpoint;
+    const words tiny = tests.below_normal;
 #endif
-    return near | ~tests.within_cancellation;
+    return near | tiny | ~tests.within_cancellation;
 }
 
 } // namespace kerno::pair_certificate

@@ -67,6 +67,19 @@ template <int NP = 1, typename Body> void with_pairs(int count, Body body) {
     body(std::integral_constant<int, NP>{});
 }
 
+// The kernel for NP pairs, read through a pointer that neither the compiler
+// nor the WebAssembly optimiser sees through, so that it stays a function of
+// its own. Under V8 a function runs in the baseline tier until its optimised
+// code is compiled, in the background: with every kernel inlined into one
+// large function, the heaviest binary run spent about a fifth of its
+// gradient time in that tier and a sixth of its CPU time compiling. Each
+// kernel apart, V8 compiles only those a network calls, each soon. Natively
+// the few calls per example cost nothing measurable.
+template <typename Kernel> Kernel *apart(Kernel *kernel) {
+    Kernel *volatile const pointer = kernel;
+    return pointer;
+}
+
 // A lane of a sum as the float it holds.
 float lane_float(doubles sum, int lane) {
     return static_cast<float>(sum[lane]);
@@ -155,8 +168,8 @@ void layer_activations(const float (*below)[node_slots], int first_below, int co
         float net[node_slots + 2];
         for (int first = 0; first < count; first += part) {
             with_pairs(pairs_for(smaller(part, count - first)), [&](auto np) {
-                part_net_inputs<np.value>(below[e], first_below, count_below, first_node, first,
-                                          count, net + first, tally);
+                apart(&part_net_inputs<np.value>)(below[e], first_below, count_below, first_node,
+                                                  first, count, net + first, tally);
             });
         }
         for (int n = 0; n < count; ++n) {
@@ -202,9 +215,9 @@ template <int NP, typename Term, typename Exact>
     }
 }
 
-// One row from `sums`. Step k takes the step on the bits (pair_certificate.h:
-// step_on_bits) where on_bits(k): every nonzero term of the step is at least
-// 2^-116; else the general step.
+// One row from `sums`, every step on the bits (pair_certificate.h:
+// step_on_bits), with its range test unless on_bits(k): every nonzero term
+// of the step is at least 2^-116.
 template <int NP, typename Term, typename OnBits, typename Exact>
 void row_of_steps(doubles (&sums)[NP], int row_length, int count, Term term, OnBits on_bits,
                   Exact exact, fallback_tally &tally) {
@@ -212,7 +225,6 @@ void row_of_steps(doubles (&sums)[NP], int row_length, int count, Term term, OnB
     for (int v = 0; v < NP; ++v) {
         start[v] = sums[v];
     }
-    words refusals = {};
     steps_on_bits tests;
     for (int k = 0; k < row_length; ++k) {
         if (on_bits(k)) {
@@ -222,13 +234,10 @@ void row_of_steps(doubles (&sums)[NP], int row_length, int count, Term term, OnB
             continue;
         }
         for (int v = 0; v < NP; ++v) {
-            const doubles t = term(k, v);
-            const doubles y = t + sums[v];
-            refusals |= gradient_step_refused(t, y);
-            sums[v] = float_held_no_tie(y);
+            sums[v] = step_on_bits<true>(term(k, v), sums[v], tests);
         }
     }
-    refusals |= refusals_on_bits(tests);
+    const words refusals = refusals_on_bits(tests);
     if (any_refused(refusals)) {
         row_step_by_step(start, row_length, count, term, exact, tally);
         for (int v = 0; v < NP; ++v) {
@@ -281,11 +290,8 @@ struct by_hidden_work {
 };
 by_hidden_work by_hidden;
 
-// A function of its own for each NP: inlined into the whole gradient pass,
-// V8 kept more of its sums and constants on the stack (the benchmark under
-// node: about 5% more time per cycle).
 template <int NP>
-[[gnu::noinline]] void input_rows(const shape &s, int j, int first, int count, fallback_tally &tally) {
+void input_rows(const shape &s, int j, int first, int count, fallback_tally &tally) {
     for (int m = 0; m < s.inputs; ++m) {
         double *row_sums = &by_hidden.sums[m][first];
         doubles sums[NP];
@@ -332,7 +338,7 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
         for (int first = 0; first < s.hidden; first += part) {
             const int count = smaller(part, s.hidden - first);
             with_pairs(pairs_for(count), [&](auto np) {
-                input_rows<decltype(np)::value>(s, j, first, count, tally);
+                apart(&input_rows<np.value>)(s, j, first, count, tally);
             });
         }
     }
@@ -354,6 +360,29 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
 
 double prefix_by_example[example_rows][node_slots]; // one hidden node's, [example][output index]
 
+// The sums of one hidden node's inputs first..first + count - 1.
+template <int NP>
+void input_sums_by_example(const shape &s, int n, int first, int count, fallback_tally &tally) {
+    doubles sums[NP] = {};
+    for (int j = 1; j <= s.examples; ++j) {
+        row_of_steps<NP>(
+            sums, s.outputs, count,
+            [&](int k, int v) {
+                return splat(prefix_by_example[j][k]) * load(&factors.inputs[j][first + lanes * v]);
+            },
+            [&](int k) { return certified::output_terms_on_bits(j, k); },
+            [&](int lane, int k, float sum) {
+                return exact_steps::add_input_to_hidden_term(sum, j, s.first_output + k,
+                                                             s.first_hidden + n,
+                                                             s.first_input + first + lane);
+            },
+            tally);
+    }
+    store_sums(sums, count, [&](int m) -> float & {
+        return gradient_sums[s.first_input + first + m][s.first_hidden + n];
+    });
+}
+
 void input_to_hidden_by_input_nodes(const shape &s, fallback_tally &tally) {
     for (int n = 0; n < s.hidden; ++n) {
         for (int j = 1; j <= s.examples; ++j) {
@@ -365,26 +394,7 @@ void input_to_hidden_by_input_nodes(const shape &s, fallback_tally &tally) {
         for (int first = 0; first < s.inputs; first += part) {
             const int count = smaller(part, s.inputs - first);
             with_pairs(pairs_for(count), [&](auto np) {
-                constexpr int pairs = decltype(np)::value;
-                doubles sums[pairs] = {};
-                for (int j = 1; j <= s.examples; ++j) {
-                    row_of_steps<pairs>(
-                        sums, s.outputs, count,
-                        [&](int k, int v) {
-                            return splat(prefix_by_example[j][k]) *
-                                   load(&factors.inputs[j][first + lanes * v]);
-                        },
-                        [&](int k) { return certified::output_terms_on_bits(j, k); },
-                        [&](int lane, int k, float sum) {
-                            return exact_steps::add_input_to_hidden_term(
-                                sum, j, s.first_output + k, s.first_hidden + n,
-                                s.first_input + first + lane);
-                        },
-                        tally);
-                }
-                store_sums(sums, count, [&](int m) -> float & {
-                    return gradient_sums[s.first_input + first + m][s.first_hidden + n];
-                });
+                apart(&input_sums_by_example<np.value>)(s, n, first, count, tally);
             });
         }
     }
@@ -415,31 +425,37 @@ void input_to_hidden(const shape &s, fallback_tally &tally) {
 // ascending, each term o (1 - o) (t - o) h, the factor a broadcast and h a
 // load. A row is a block of examples.
 
-void hidden_to_output(const shape &s, fallback_tally &tally) {
+// The sums of one output node's hidden nodes first..first + count - 1, in
+// rows of four examples.
+template <int NP>
+void output_sums(const shape &s, int k, int first, int count, fallback_tally &tally) {
     constexpr int block = 4;
+    doubles sums[NP] = {};
+    for (int j0 = 1; j0 <= s.examples; j0 += block) {
+        row_of_steps<NP>(
+            sums, smaller(block, s.examples - j0 + 1), count,
+            [&](int step, int v) {
+                return splat(factors.output_factor[j0 + step][k]) *
+                       load(&factors.hidden[j0 + step][first + lanes * v]);
+            },
+            [](int) { return false; },
+            [&](int lane, int step, float sum) {
+                return exact_steps::add_hidden_to_output_term(sum, j0 + step, s.first_output + k,
+                                                              s.first_hidden + first + lane);
+            },
+            tally);
+    }
+    store_sums(sums, count, [&](int m) -> float & {
+        return gradient_sums[s.first_hidden + first + m][s.first_output + k];
+    });
+}
+
+void hidden_to_output(const shape &s, fallback_tally &tally) {
     for (int k = 0; k < s.outputs; ++k) {
         for (int first = 0; first < s.hidden; first += part) {
             const int count = smaller(part, s.hidden - first);
             with_pairs(pairs_for(count), [&](auto np) {
-                constexpr int pairs = decltype(np)::value;
-                doubles sums[pairs] = {};
-                for (int j0 = 1; j0 <= s.examples; j0 += block) {
-                    row_of_steps<pairs>(
-                        sums, smaller(block, s.examples - j0 + 1), count,
-                        [&](int step, int v) {
-                            return splat(factors.output_factor[j0 + step][k]) *
-                                   load(&factors.hidden[j0 + step][first + lanes * v]);
-                        },
-                        [](int) { return false; },
-                        [&](int lane, int step, float sum) {
-                            return exact_steps::add_hidden_to_output_term(
-                                sum, j0 + step, s.first_output + k, s.first_hidden + first + lane);
-                        },
-                        tally);
-                }
-                store_sums(sums, count, [&](int m) -> float & {
-                    return gradient_sums[s.first_hidden + first + m][s.first_output + k];
-                });
+                apart(&output_sums<np.value>)(s, k, first, count, tally);
             });
         }
     }

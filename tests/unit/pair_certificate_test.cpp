@@ -132,38 +132,40 @@ TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
     EXPECT_EQ(held[1], 1.0 + 0x1p-22);
 }
 
-// The step rounded on the bits, on what a row of large terms holds (a sum
-// that is a float; a term that is 0 or at least 2^-116; sums below 2^120):
-// the scalar cycle's refusals, lane by lane, except a zero term on a
-// subnormal sum, which it passes; and the scalar cycle's float(y) wherever
-// the step passes. Steps near float midpoints within and just past the
-// window, at the cancellation limit, on subnormal sums, of both signs.
+// The step rounded on the bits, on what a row holds (a sum that is a float;
+// sums below 2^120): with its range test, the scalar cycle's refusals lane
+// by lane; without it, on a row of large terms (each 0 or at least
+// 2^-116), the same except a zero term on a subnormal sum, which it passes;
+// and the scalar cycle's float(y) wherever the step passes. Steps near
+// float midpoints within and just past the window, at the cancellation
+// limit, on subnormal sums, of both signs, with terms of every size.
 TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
-    long compared = 0, refused_steps = 0, cancelled_steps = 0, subnormal_sums = 0;
-    auto compare = [&](double term0, float sum0, double term1, float sum1) {
-        const double terms[2] = {term0, term1};
-        const double sums[2] = {static_cast<double>(sum0), static_cast<double>(sum1)};
+    long compared = 0, refused_steps = 0, cancelled_steps = 0, subnormal_sums = 0, tiny_sums = 0;
+    auto compare_one = [&](const double (&terms)[2], const double (&sums)[2], bool in_range) {
         for (int lane = 0; lane < 2; ++lane) {
             const double y = terms[lane] + sums[lane];
-            if (!(terms[lane] == 0.0 || std::fabs(terms[lane]) >= 0x1p-116) ||
-                !(std::fabs(y) < 0x1p120)) {
+            const bool large_term = terms[lane] == 0.0 || std::fabs(terms[lane]) >= 0x1p-116;
+            if (!(in_range || large_term) || !(std::fabs(y) < 0x1p120)) {
                 return; // not a step of such a row
             }
         }
         pair::steps_on_bits tests;
-        const pair::doubles term{term0, term1};
+        const pair::doubles term{terms[0], terms[1]};
         const pair::doubles held =
-            pair::step_on_bits(term, pair::doubles{sums[0], sums[1]}, tests);
+            in_range ? pair::step_on_bits<true>(term, pair::doubles{sums[0], sums[1]}, tests)
+                     : pair::step_on_bits<false>(term, pair::doubles{sums[0], sums[1]}, tests);
         const pair::words refusals = pair::refusals_on_bits(tests);
         for (int lane = 0; lane < 2; ++lane) {
             const double y = terms[lane] + sums[lane];
             const bool zero_on_subnormal = terms[lane] == 0.0 && sums[lane] != 0.0 &&
                                            std::fabs(sums[lane]) < 0x1p-126;
             subnormal_sums += zero_on_subnormal;
-            const bool refused =
-                scalar::gradient_step_refused(terms[lane], y) && !zero_on_subnormal;
+            tiny_sums += in_range && y != 0.0 && std::fabs(y) < 0x1p-126;
+            const bool refused = scalar::gradient_step_refused(terms[lane], y) &&
+                                 (in_range || !zero_on_subnormal);
             ASSERT_EQ(pair::refused(refusals, lane), refused)
-                << std::hexfloat << "term " << terms[lane] << ", sum " << sums[lane];
+                << std::hexfloat << "term " << terms[lane] << ", sum " << sums[lane]
+                << (in_range ? ", range tested" : "");
             if (!refused) {
                 ASSERT_EQ(test_helpers::bits_of(held[lane]),
                           test_helpers::bits_of(scalar::float_held(y)))
@@ -173,6 +175,12 @@ TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
             cancelled_steps += scalar::cancelled(terms[lane], y);
         }
         ++compared;
+    };
+    auto compare = [&](double term0, float sum0, double term1, float sum1) {
+        const double terms[2] = {term0, term1};
+        const double sums[2] = {static_cast<double>(sum0), static_cast<double>(sum1)};
+        compare_one(terms, sums, false);
+        compare_one(terms, sums, true);
     };
     // Every telling value as y = term + float(y), the term its remainder;
     // and as a term whose sum cancels it to about 2^-9 .. 2^-12 of itself.
@@ -190,9 +198,14 @@ TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
                                             static_cast<float>(-other * (1.0 - kept))));
         }
     }
-    // Zero terms of both signs on subnormal sums, as exact steps leave them.
+    // Zero terms of both signs on subnormal sums, as exact steps leave them;
+    // tiny terms on zero and tiny sums, and ones that leave the normal range.
     for (const float sum : {0x1p-149f, -0x1p-149f, 0x1.d78p-137f, -0x1.fffffcp-127f, 0x1p-127f}) {
         ASSERT_NO_FATAL_FAILURE(compare(0.0, sum, -0.0, sum));
+        ASSERT_NO_FATAL_FAILURE(compare(0x1p-140, sum, -0x1.8p-130, 0.0f));
+    }
+    for (const double term : {0x1p-126, std::nextafter(0x1p-126, 0.0), 0x1p-200, -0x1.4p-127}) {
+        ASSERT_NO_FATAL_FAILURE(compare(term, 0.0f, -term, 0x1p-126f));
     }
     // The scalar certificate test's steps near midpoints, under cancellation.
     std::mt19937_64 generator(20261218);
@@ -206,6 +219,7 @@ TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
     EXPECT_GT(refused_steps, 1000);
     EXPECT_GT(cancelled_steps, 100);
     EXPECT_GE(subnormal_sums, 10);
+    EXPECT_GE(tiny_sums, 10);
 }
 
 } // namespace
