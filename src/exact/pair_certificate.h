@@ -12,6 +12,14 @@
 
 #include "exact/scalar_certificate.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__wasm_simd128__) || defined(__aarch64__) || defined(__x86_64__)
 #define KERNO_PAIR_LANES 1
 #endif
@@ -99,15 +107,31 @@ inline words gradient_step_refused(doubles term, doubles y) {
 
 // ---- rounding to float, staying in double ----
 //
-// On the bits of y, for 2^-126 <= |y| < 2^127 and for +-0 (what a step that
-// passes its test holds). Adding 2^28 - 1 plus the lowest bit that float
-// keeps, then clearing the 29 bits it drops, rounds the significand to 24
-// bits, to nearest, ties to even; a carry moves into the exponent as it
-// should. That is float(y), the scalar cycle's float_held.
-inline doubles float_held(doubles y) {
+// float_held(y) is float(y) held in double, the scalar cycle's float_held:
+// to nearest, ties to even. Where the target has a conversion of two lanes
+// that the compiler keeps (WebAssembly SIMD, NEON, SSE2) it is that
+// conversion and back, right for every y; elsewhere it is made on the bits,
+// right for 2^-126 <= |y| < 2^127 and for +-0 (what a step that passes its
+// test holds): adding 2^28 - 1 plus the lowest bit that float keeps, then
+// clearing the 29 bits it drops, rounds the significand to 24 bits, to
+// nearest, ties to even; a carry moves into the exponent as it should.
+inline doubles float_held_on_bits(doubles y) {
     const words bits = bits_of(y);
     const words even = (bits >> 29) & 1u;
     return from_bits((bits + 0x0FFFFFFFull + even) & ~0x1FFFFFFFull);
+}
+
+inline doubles float_held(doubles y) {
+#if defined(__wasm_simd128__)
+    return __builtin_bit_cast(
+        doubles, wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(__builtin_bit_cast(v128_t, y))));
+#elif defined(__aarch64__)
+    return __builtin_bit_cast(doubles, vcvt_f64_f32(vcvt_f32_f64(__builtin_bit_cast(float64x2_t, y))));
+#elif defined(__x86_64__)
+    return __builtin_bit_cast(doubles, _mm_cvtps_pd(_mm_cvtpd_ps(__builtin_bit_cast(__m128d, y))));
+#else
+    return float_held_on_bits(y);
+#endif
 }
 
 // The same where y is no tie (a gradient step that passes its window is
@@ -124,10 +148,9 @@ inline doubles float_held_no_tie(doubles y) {
 //  - the cancellation test |t| <= 2^10 |y|, asked as |t| 2^-10 <= |y|
 //    (exact: a nonzero term is at least 2^-793, so |t| 2^-10 is a normal
 //    double; a NaN fails it).
-//  - the range test, 0 < |y| < 2^-126 refused: bits(|y|) - 1 is then below
-//    bits(2^-126) - 1 as a 64-bit number (y = 0 wraps to the largest), and
-//    as bits(2^-126) has a low half of 0, its high half is below that of
-//    bits(2^-126). Where every nonzero term of the step is at least 2^-116
+//  - the range test, 0 < |y| < 2^-126 refused (tiny_on_bits where the
+//    target has the minimum below, else below_normal_range). Where every
+//    nonzero term of the step is at least 2^-116
 //    (the gradient factors' output_terms_on_bits), the caller may leave it
 //    out (in_range false): the cancellation test then keeps every y of a
 //    nonzero term at or above 2^-126, and a zero term leaves y the sum, a
@@ -142,9 +165,9 @@ inline doubles float_held_no_tie(doubles y) {
 //    the low 29 bits of y lie less than K below 2^28, which the test refuses.
 //    Where the step passes, q cleared is float(y). One add serves both.
 // The row keeps the smallest of those low 29 bits, moved up by 3 so that
-// they fill the low 32-bit half of the lane, and the smallest high half of
-// bits(|y|) - 1: one unsigned minimum of 32-bit halves each per step (the
-// other halves' minimum means nothing and is dropped at the end).
+// they fill the low 32-bit half of the lane: one unsigned minimum of 32-bit
+// halves per step (the high halves' minimum means nothing and is dropped
+// at the end).
 // step_on_bits returns the rounded sum; the row's steps_on_bits, shared by
 // all its pairs, tell whether every step passed.
 using halves = std::uint32_t __attribute__((vector_size(16)));
@@ -162,15 +185,27 @@ inline halves smaller_halves(halves a, halves b) {
     return a < b ? a : b;
 }
 
+// 0 < |y| < 2^-126 on the bits of |y|, as below_normal_range, for every
+// double: bits(|y|) - 1 is then below bits(2^-126) - 1 as an unsigned
+// number (y = 0 wraps to the largest), asked as a signed compare with both
+// sides moved by 2^63 (one add, one compare; a NaN is not tiny).
+using signed_words = std::int64_t __attribute__((vector_size(16)));
+
+inline words tiny_on_bits(words size_bits) {
+    constexpr std::uint64_t moved_by = 0x7FFFFFFFFFFFFFFFull; // -1 + 2^63
+    constexpr std::uint64_t limit = 0x3810000000000000ull + moved_by; // bits(2^-126) - 1 + 2^63
+    return as_words(__builtin_bit_cast(signed_words, size_bits + moved_by) <
+                    static_cast<std::int64_t>(limit));
+}
+
 struct steps_on_bits {
     words within_cancellation = ~words{}; // all ones while |t| <= 2^10 |y| in every step
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
-    halves low_bits = ~halves{};    // in each lane's low half: the smallest low 29 bits of q, times 8
-    halves size_below = ~halves{};  // in each lane's high half: the smallest of bits(|y|) - 1
+    halves low_bits = ~halves{}; // in each lane's low half: the smallest low 29 bits of q, times 8
 #else
-    words near_midpoint = {};      // top bit set where some step's y was near
-    words below_normal = {};       // top bit set where some step's y was tiny
+    words near_midpoint = {}; // top bit set where some step's y was near
 #endif
+    words below_normal = {}; // top bit set where some step's y was tiny
 };
 
 template <bool in_range = false>
@@ -182,7 +217,7 @@ inline doubles step_on_bits(doubles term, doubles sum, steps_on_bits &tests) {
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
     tests.low_bits = smaller_halves(__builtin_bit_cast(halves, q << 3), tests.low_bits);
     if constexpr (in_range) {
-        tests.size_below = smaller_halves(__builtin_bit_cast(halves, bits_of(size) - 1u), tests.size_below);
+        tests.below_normal |= tiny_on_bits(bits_of(size));
     }
 #else
     tests.near_midpoint |= (q & 0x1FFFFFFFull) - (2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1);
@@ -198,13 +233,45 @@ inline words refusals_on_bits(const steps_on_bits &tests) {
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
     const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
     const words near = low - ((2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1) << 3);
-    const words high = __builtin_bit_cast(words, tests.size_below) >> 32;
-    const words tiny = high - (std::uint64_t{0x3810000000000000} >> 32); // bits(2^-126)
 #else
     const words near = tests.near_midpoint;
-    const words tiny = tests.below_normal;
 #endif
-    return near | tiny | ~tests.within_cancellation;
+    return near | tests.below_normal | ~tests.within_cancellation;
+}
+
+// ---- a row of net-input steps ----
+//
+// net_input_step_refused's tests kept per lane through a row: the midpoint
+// test (window 0: the low 29 bits of bits(y) + 2^28 are 0) as a minimum of
+// 32-bit halves where the target has one (as for the gradient steps),
+// waived (all ones) where check is 0, and the range test.
+struct net_input_tests {
+#if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
+    halves low_bits = ~halves{}; // in each lane's low half: the smallest low 29 bits of q, times 8
+    words below_normal = {};     // top bit set where some step's y was tiny
+#else
+    words refusals = {};
+#endif
+};
+
+inline void net_input_step(doubles y, words check, net_input_tests &tests) {
+#if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
+    const words q = bits_of(y) + (std::uint64_t{1} << 28);
+    tests.low_bits = smaller_halves(__builtin_bit_cast(halves, (q << 3) | ~check), tests.low_bits);
+    tests.below_normal |= tiny_on_bits(bits_of(magnitude(y)));
+#else
+    tests.refusals |= net_input_step_refused(y, check);
+#endif
+}
+
+// Per lane: top bit set where some step of the row was refused.
+inline words net_input_refusals(const net_input_tests &tests) {
+#if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
+    const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
+    return (low - 1u) | tests.below_normal;
+#else
+    return tests.refusals;
+#endif
 }
 
 } // namespace kerno::pair_certificate

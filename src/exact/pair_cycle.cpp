@@ -89,7 +89,8 @@ float lane_float(doubles sum, int lane) {
 //
 // Lanes are upper nodes; each lane's running sum takes the lower nodes in
 // ascending order, y = a w + sum as in the scalar cycle (a w exact in double,
-// one rounding), certified by net_input_step_refused, rounded by float_held.
+// one rounding), certified by net_input_step_refused (kept through the row:
+// net_input_step), rounded by float_held.
 
 struct forward_work {
     // [lower index][upper index from 0], 0 past the last node up to an even count
@@ -101,7 +102,7 @@ template <int NP>
 void part_net_inputs(const float *below_row, int first_below, int count_below, int first_node,
                      int first, int count, float *net, fallback_tally &tally) {
     doubles sums[NP] = {};
-    words refusals = {};
+    net_input_tests tests;
     for (int j = 0; j < count_below; ++j) {
         const float a = below_row[first_below + j];
         // A zero activation's terms are zeros. They leave every sum as it
@@ -115,11 +116,11 @@ void part_net_inputs(const float *below_row, int first_below, int count_below, i
         const words check = certified::power_of_two_or_zero(a) ? words{} : ~words{};
         for (int v = 0; v < NP; ++v) {
             const doubles y = activation * load(&forward.weights[j][first + lanes * v]) + sums[v];
-            refusals |= net_input_step_refused(y, check);
+            net_input_step(y, check, tests);
             sums[v] = float_held(y);
         }
     }
-    if (any_refused(refusals)) {
+    if (any_refused(net_input_refusals(tests))) {
         // Again step by step, each refused lane by the engine's step.
         for (doubles &sum : sums) {
             sum = doubles{};
@@ -326,12 +327,15 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
         }
     }
     for (int j = 1; j <= s.examples; ++j) {
+        // (t - o) o (1 - o) w, then times h (1 - h), in pairs; the factors'
+        // rows hold zeros past the last hidden node, so the padding lanes'
+        // prefixes are zeros (of either sign), whose terms leave +0 sums +0.
         for (int k = 0; k < s.outputs; ++k) {
-            for (int n = 0; n < padded; ++n) {
-                const double p = n < s.hidden ? factors.error_term[j][k] * factors.to_output[k][n] *
-                                                    factors.hidden_slope[j][n]
-                                              : 0.0;
-                by_hidden.prefix[k][n] = p;
+            const doubles error_term = splat(factors.error_term[j][k]);
+            for (int v = 0; v < padded / lanes; ++v) {
+                const doubles p = error_term * load(&factors.to_output[k][lanes * v]) *
+                                  load(&factors.hidden_slope[j][lanes * v]);
+                std::memcpy(&by_hidden.prefix[k][lanes * v], &p, sizeof p);
             }
             by_hidden.on_bits[k] = certified::output_terms_on_bits(j, k);
         }

@@ -79,6 +79,17 @@ TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
                 << std::hexfloat << y << (check ? ", midpoint checked" : ", waived");
             ASSERT_EQ(pair::refused(refused, 1), scalar::net_input_step_refused(other, check))
                 << std::hexfloat << other << (check ? ", midpoint checked" : ", waived");
+            // The same step as a row's: alone, and after a step that passes.
+            for (const bool after_one : {false, true}) {
+                pair::net_input_tests row;
+                if (after_one) {
+                    pair::net_input_step(pair::doubles{1.0, 1.0}, mask, row);
+                }
+                pair::net_input_step(pair::doubles{y, other}, mask, row);
+                const pair::words row_refused = pair::net_input_refusals(row);
+                ASSERT_EQ(pair::refused(row_refused, 0), pair::refused(refused, 0)) << std::hexfloat << y;
+                ASSERT_EQ(pair::refused(row_refused, 1), pair::refused(refused, 1)) << std::hexfloat << other;
+            }
         }
     }
     // The scalar certificate test's steps near midpoints, under cancellation.
@@ -116,6 +127,7 @@ TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
         if (!pair::refused(pair::net_input_step_refused(lanes, no_check), 0) &&
             std::fabs(y) < 0x1p126) {
             expect_scalar_float(pair::float_held(lanes), y);
+            expect_scalar_float(pair::float_held_on_bits(lanes), y);
             ties += static_cast<long>(scalar::near_midpoint(scalar::size_bits(y), 0));
         }
         if (!pair::refused(pair::gradient_step_refused(pair::doubles{}, lanes), 0) &&
