@@ -108,35 +108,26 @@ inline words gradient_step_refused(doubles term, doubles y) {
 // ---- rounding to float, staying in double ----
 //
 // float_held(y) is float(y) held in double, the scalar cycle's float_held:
-// to nearest, ties to even. Where the target has a conversion of two lanes
-// that the compiler keeps (WebAssembly SIMD, NEON, SSE2) it is that
-// conversion and back, right for every y; elsewhere it is made on the bits,
-// right for 2^-126 <= |y| < 2^127 and for +-0 (what a step that passes its
-// test holds): adding 2^28 - 1 plus the lowest bit that float keeps, then
-// clearing the 29 bits it drops, rounds the significand to 24 bits, to
-// nearest, ties to even; a carry moves into the exponent as it should.
-inline doubles float_held_on_bits(doubles y) {
-    const words bits = bits_of(y);
-    const words even = (bits >> 29) & 1u;
-    return from_bits((bits + 0x0FFFFFFFull + even) & ~0x1FFFFFFFull);
-}
-
+// to nearest, ties to even, right for every y. It converts both lanes to
+// float and back: one instruction each way on NEON and SSE2; under
+// emscripten the two-lane conversions become one per lane, which the
+// benchmark under node timed no slower than a rounding on the bits.
 inline doubles float_held(doubles y) {
 #if defined(__wasm_simd128__)
     return __builtin_bit_cast(
         doubles, wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(__builtin_bit_cast(v128_t, y))));
 #elif defined(__aarch64__)
     return __builtin_bit_cast(doubles, vcvt_f64_f32(vcvt_f32_f64(__builtin_bit_cast(float64x2_t, y))));
-#elif defined(__x86_64__)
-    return __builtin_bit_cast(doubles, _mm_cvtps_pd(_mm_cvtpd_ps(__builtin_bit_cast(__m128d, y))));
 #else
-    return float_held_on_bits(y);
+    return __builtin_bit_cast(doubles, _mm_cvtps_pd(_mm_cvtpd_ps(__builtin_bit_cast(__m128d, y))));
 #endif
 }
 
-// The same where y is no tie (a gradient step that passes its window is
-// never within 2^14 units of a midpoint): adding 2^28 rounds half away
-// from zero, which there is to nearest.
+// float(y) on the bits where y is no tie (a gradient step that passes its
+// window is never within 2^14 units of a midpoint) and 2^-126 <= |y| <
+// 2^127 or y is +-0: adding 2^28, then clearing the 29 bits that float
+// drops, rounds the significand to 24 bits half away from zero, which there
+// is to nearest; a carry moves into the exponent as it should.
 inline doubles float_held_no_tie(doubles y) {
     return from_bits((bits_of(y) + 0x10000000ull) & ~0x1FFFFFFFull);
 }

@@ -1,10 +1,10 @@
 // The pair certified cycle: the scalar certified cycle's design and
 // certificates with two double lanes per operation (pair_certificate.h).
-// The forward sums (lanes = upper nodes) and both gradient blocks (lanes =
-// hidden nodes) run in pairs, the forward sums and the input-to-hidden
-// gradients skipping the terms of a value that is 0; the sigmoid, the error
-// and the update are the certified steps every cycle shares
-// (certified_setup.h). A
+// The forward sums (lanes = upper nodes) and both gradient blocks run in
+// pairs, the forward sums skipping a zero activation; the input-to-hidden
+// sums take hidden nodes as lanes, skipping a zero input, where many inputs
+// are 0, else input nodes. The sigmoid, the error and the update are the
+// certified steps every cycle shares (certified_setup.h). A
 // row of steps is tested as a whole; a refused row is taken again one step at
 // a time, and a refused step by the engine's own arithmetic (rounding_steps.h,
 // through exact_steps for a gradient term). No fused multiply-add: the
@@ -105,10 +105,11 @@ void part_net_inputs(const float *below_row, int first_below, int count_below, i
     net_input_tests tests;
     for (int j = 0; j < count_below; ++j) {
         const float a = below_row[first_below + j];
-        // A zero activation's terms are zeros. They leave every sum as it
-        // is, but for -0 + +0 = +0; and a net input's sign of zero is seen
-        // nowhere: its terms that follow add to either alike, and the
-        // sigmoid of +-0 is 1/2.
+        // A zero activation's terms are zeros, which leave every sum as it
+        // is but a -0 (-0 + +0 is +0). The sums start at +0, and in a row
+        // whose every step passes none is ever -0 (only an exact step on a
+        // tiny sum can make one); a refused row is taken again below with
+        // nothing skipped.
         if (a == 0.0f) {
             continue;
         }

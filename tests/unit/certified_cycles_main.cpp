@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
         }
         const kerno::fallback_tally &a = tallies[0], &b = tallies[1];
         if (!kerno::test_helpers::same_bits(states[0], states[1]) || a.sigmoids != b.sigmoids ||
-            b.net_input_steps > a.net_input_steps || b.gradient_steps > a.gradient_steps ||
+            a.net_input_steps != b.net_input_steps || b.gradient_steps > a.gradient_steps ||
             a.error_steps != b.error_steps || a.update_steps != b.update_steps ||
             a.engine_cycles != b.engine_cycles) {
             std::printf("the pair and scalar cycles differ on the heaviest %s network: "

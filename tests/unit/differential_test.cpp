@@ -86,7 +86,8 @@ enum class patterns {
     small,          // near 2^-120: input-to-hidden terms mostly between 2^-140 and 2^-116,
                     // which the lane cycles must not round on the bits, and sums
                     // that cross the edge of the float normals
-    subnormal       // 0 and subnormals of either sign: sums of -0, changes of -0
+    subnormal,      // 0 and subnormals of either sign: sums of -0, changes of -0
+    sparse_subnormal // the same, about half of them 0: zero inputs' rows skipped, but not on sums of -0
 };
 
 struct network {
@@ -121,6 +122,8 @@ float draw(patterns kind) {
         return static_cast<float>(r % 2001 - 1000) * 0x1p-128f;
     case patterns::subnormal:
         return static_cast<float>(r % 5 - 2) * 0x1p-143f;
+    case patterns::sparse_subnormal:
+        return r % 3 == 0 ? 0.0f : static_cast<float>(r / 3 % 5 - 2) * 0x1p-143f;
     default:
         return static_cast<float>(r % 2001 - 1000) / 1000.0f;
     }
@@ -241,6 +244,7 @@ TEST(TableOfNetworks, EveryPathMatchesTheLiteralReferenceAfterEveryCycle) {
         {"wide input, narrow hidden", {0, 24}, {25, 26}, {27, 29}, 13, patterns::binary, 300},
         {"large inputs saturate", {0, 3}, {4, 8}, {9, 10}, 6, patterns::large, 300},
         {"tiny inputs, sums of -0", {0, 5}, {6, 9}, {10, 12}, 12, patterns::subnormal, 100},
+        {"tiny inputs, half 0, sums of -0", {0, 5}, {6, 9}, {10, 12}, 12, patterns::sparse_subnormal, 100},
         {"inputs near 2^-120", {0, 4}, {5, 9}, {10, 14}, 29, patterns::small, 5},
         {"an infinite input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_infinity, 50},
         {"a NaN input", {0, 3}, {4, 8}, {9, 10}, 6, patterns::with_nan, 50},
@@ -377,11 +381,13 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
         }
         // The pair cycle decides every step by the scalar cycle's certificates:
         // it must refuse exactly the same ones (a narrower window in either
-        // would refuse fewer), except a zero term on a subnormal sum, which
-        // the scalar cycle refuses: the pair cycle skips the zero terms of a
-        // zero activation or input, and its gradient steps rounded on the
-        // bits pass one (pair_certificate.h; PairCertificate tests them step
-        // by step).
+        // would refuse fewer), except a gradient step of a zero term on a
+        // subnormal sum, which the scalar cycle refuses: the pair cycle skips
+        // a zero input's row, and its rows of large terms pass such a step
+        // (pair_certificate.h; PairCertificate tests them step by step). A
+        // zero activation it skips only in a row whose every step passes,
+        // where no sum is subnormal: its net-input steps refused are the
+        // scalar cycle's.
         if (name == "scalar certified") {
             scalar_tally = &tally;
         }
@@ -389,7 +395,7 @@ TEST_P(RandomNetworks, EveryPathMatchesTheReference) {
             SCOPED_TRACE("the pair cycle refuses the steps the scalar cycle refuses");
             ASSERT_NE(scalar_tally, nullptr);
             EXPECT_EQ(tally.sigmoids, scalar_tally->sigmoids);
-            EXPECT_LE(tally.net_input_steps, scalar_tally->net_input_steps);
+            EXPECT_EQ(tally.net_input_steps, scalar_tally->net_input_steps);
             EXPECT_LE(tally.gradient_steps, scalar_tally->gradient_steps);
             EXPECT_EQ(tally.error_steps, scalar_tally->error_steps);
             EXPECT_EQ(tally.update_steps, scalar_tally->update_steps);

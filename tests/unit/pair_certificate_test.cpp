@@ -27,6 +27,16 @@ using test_helpers::moved;
 namespace pair = pair_certificate;
 namespace scalar = scalar_certificate;
 
+// Built a second time with SSE4.1 (kerno_pair_certificate_tests), whose
+// tests skip themselves on a CPU without it.
+bool has_build_instructions() {
+#if defined(__x86_64__) && defined(__SSE4_1__)
+    return __builtin_cpu_supports("sse4.1");
+#else
+    return true;
+#endif
+}
+
 // Values y (and terms) that reach each part of the tests: a few units of the
 // double from float midpoints and from floats, of every binade where float is
 // normal and beyond its ends, zeros of both signs, NaN and infinities.
@@ -50,6 +60,9 @@ std::vector<double> telling_values() {
 }
 
 TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
+    if (!has_build_instructions()) {
+        GTEST_SKIP() << "no SSE4.1";
+    }
     const std::vector<double> values = telling_values();
     long compared = 0;
     auto compare_gradient = [&](double term0, double y0, double term1, double y1) {
@@ -79,13 +92,17 @@ TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
                 << std::hexfloat << y << (check ? ", midpoint checked" : ", waived");
             ASSERT_EQ(pair::refused(refused, 1), scalar::net_input_step_refused(other, check))
                 << std::hexfloat << other << (check ? ", midpoint checked" : ", waived");
-            // The same step as a row's: alone, and after a step that passes.
-            for (const bool after_one : {false, true}) {
+            // The same step as a row's: alone, after a step that passes and
+            // before one, whose tests must keep what this one found.
+            for (const int passing_step : {0, 1, 2}) {
                 pair::net_input_tests row;
-                if (after_one) {
+                if (passing_step == 1) {
                     pair::net_input_step(pair::doubles{1.0, 1.0}, mask, row);
                 }
                 pair::net_input_step(pair::doubles{y, other}, mask, row);
+                if (passing_step == 2) {
+                    pair::net_input_step(pair::doubles{1.0, -1.0}, mask, row);
+                }
                 const pair::words row_refused = pair::net_input_refusals(row);
                 ASSERT_EQ(pair::refused(row_refused, 0), pair::refused(refused, 0)) << std::hexfloat << y;
                 ASSERT_EQ(pair::refused(row_refused, 1), pair::refused(refused, 1)) << std::hexfloat << other;
@@ -112,6 +129,9 @@ TEST(PairCertificate, RefusesExactlyTheStepsTheScalarCertificateRefuses) {
 // midpoint and next to it (a tie passes where the midpoint test is waived);
 // the gradient sums' half away from zero wherever their window passes.
 TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
+    if (!has_build_instructions()) {
+        GTEST_SKIP() << "no SSE4.1";
+    }
     const std::vector<double> values = telling_values();
     long ties = 0, rounded = 0;
     // Both lanes of a rounding, y and -y, as the scalar cycle's float(y).
@@ -127,7 +147,6 @@ TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
         if (!pair::refused(pair::net_input_step_refused(lanes, no_check), 0) &&
             std::fabs(y) < 0x1p126) {
             expect_scalar_float(pair::float_held(lanes), y);
-            expect_scalar_float(pair::float_held_on_bits(lanes), y);
             ties += static_cast<long>(scalar::near_midpoint(scalar::size_bits(y), 0));
         }
         if (!pair::refused(pair::gradient_step_refused(pair::doubles{}, lanes), 0) &&
@@ -152,6 +171,9 @@ TEST(PairCertificate, RoundsToTheFloatOfEveryStepThatPasses) {
 // float midpoints within and just past the window, at the cancellation
 // limit, on subnormal sums, of both signs, with terms of every size.
 TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
+    if (!has_build_instructions()) {
+        GTEST_SKIP() << "no SSE4.1";
+    }
     long compared = 0, refused_steps = 0, cancelled_steps = 0, subnormal_sums = 0, tiny_sums = 0;
     auto compare_one = [&](const double (&terms)[2], const double (&sums)[2], bool in_range) {
         for (int lane = 0; lane < 2; ++lane) {
@@ -166,6 +188,12 @@ TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
         const pair::doubles held =
             in_range ? pair::step_on_bits<true>(term, pair::doubles{sums[0], sums[1]}, tests)
                      : pair::step_on_bits<false>(term, pair::doubles{sums[0], sums[1]}, tests);
+        // A step of another pair of the row that passes, after it: the row's
+        // tests must keep what this step found.
+        const pair::doubles unmoved = in_range
+            ? pair::step_on_bits<true>(pair::doubles{}, pair::doubles{1.0, -1.0}, tests)
+            : pair::step_on_bits<false>(pair::doubles{}, pair::doubles{1.0, -1.0}, tests);
+        ASSERT_EQ(unmoved[0], 1.0);
         const pair::words refusals = pair::refusals_on_bits(tests);
         for (int lane = 0; lane < 2; ++lane) {
             const double y = terms[lane] + sums[lane];
