@@ -337,9 +337,9 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
         for (int k = 0; k < s.outputs; ++k) {
             const doubles error_term = splat(factors.error_term[j][k]);
             for (int v = 0; v < padded / lanes; ++v) {
-                const doubles p = error_term * load(&factors.to_output[k][lanes * v]) *
-                                  load(&factors.hidden_slope[j][lanes * v]);
-                std::memcpy(&by_hidden.prefix[k][lanes * v], &p, sizeof p);
+                const doubles p = error_term * load(factors.to_output[k] + lane_offset(v)) *
+                                  load(factors.hidden_slope[j] + lane_offset(v));
+                std::memcpy(by_hidden.prefix[k] + lane_offset(v), &p, sizeof p);
             }
             by_hidden.on_bits = by_hidden.on_bits && certified::output_terms_on_bits(j, k);
         }
