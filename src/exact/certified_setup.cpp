@@ -215,12 +215,10 @@ bool fill_gradient_factors(const shape &s) {
             smallest_input = smaller(smallest_input, nonzero_size(x));
         }
         largest_prefix = larger(largest_prefix, largest_error * largest_weight * largest_slope);
-        // The product of the smallest factors but the error term, with room
-        // for its roundings and for those of its product with an error term:
-        // the example's smallest term is at least the smallest error times it
-        // (output_terms_on_bits asks the same of one output node's).
-        f.smallest_without_error[j] = smallest_weight * smallest_slope * smallest_input * (1.0 - 0x1p-40);
-        f.terms_on_bits[j] = smallest_error * f.smallest_without_error[j] >= smallest_term_on_bits;
+        // The product of the smallest factors, with room for its own roundings.
+        const double smallest_term =
+            smallest_error * smallest_weight * smallest_slope * smallest_input * (1.0 - 0x1p-40);
+        f.terms_on_bits[j] = smallest_term >= smallest_term_on_bits;
     }
     // Every partial sum is at most (number of terms) * (largest term), times
     // 1 + 2^-24 per rounding: below 2^120 * 2^5 for at most 870 terms.

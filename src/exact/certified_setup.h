@@ -107,7 +107,8 @@ inline constexpr int row_lanes = 28;
 inline constexpr double cancellation_scale = 0x1p-10;
 
 // Where every nonzero term of an example is at least this, a lane cycle may
-// round its sums on the bits (vector_certificate.h: certified_step_on_bits).
+// round its sums on the bits without a range test (vector_certificate.h:
+// certified_step_on_bits; pair_certificate.h: step_on_bits).
 inline constexpr double smallest_term_on_bits = 0x1p-116;
 
 struct alignas(32) gradient_factors {
@@ -120,22 +121,8 @@ struct alignas(32) gradient_factors {
     double inputs[example_rows][row_lanes];        // i, [example][input node]
     double inputs_scaled[example_rows][row_lanes]; // |i| 2^-10
     bool terms_on_bits[example_rows];              // every nonzero term at least 2^-116
-    // Per example: the smallest nonzero |w| |h (1 - h)| |i| of its
-    // input-to-hidden terms, less the margin for their roundings (infinite
-    // where some factor has no nonzero value: every term is 0).
-    double smallest_without_error[example_rows];
 };
 extern gradient_factors factors;
-
-// Whether every nonzero input-to-hidden term of example j through output
-// node k (from 0) is at least 2^-116: terms_on_bits for one output node, so
-// that an example with a saturated output still has its other steps on the
-// bits (the pair cycle asks it of each step).
-inline bool output_terms_on_bits(int j, int k) {
-    const double error = factors.error_term[j][k] < 0 ? -factors.error_term[j][k]
-                                                      : factors.error_term[j][k];
-    return error == 0.0 || error * factors.smallest_without_error[j] >= smallest_term_on_bits;
-}
 
 // Fills `factors` for the activations of the forward pass just made; returns
 // false when some partial sum of a gradient could reach 2^120 (then float(y)

@@ -142,7 +142,7 @@ inline doubles float_held_no_tie(doubles y) {
 //  - the range test, 0 < |y| < 2^-126 refused (tiny_on_bits where the
 //    target has the minimum below, else below_normal_range). Where every
 //    nonzero term of the step is at least 2^-116
-//    (the gradient factors' output_terms_on_bits), the caller may leave it
+//    (the gradient factors' terms_on_bits), the caller may leave it
 //    out (in_range false): the cancellation test then keeps every y of a
 //    nonzero term at or above 2^-126, and a zero term leaves y the sum, a
 //    float, which the rounding below returns unchanged, as the engine's step
@@ -174,6 +174,11 @@ static_assert(std::endian::native == std::endian::little,
 
 inline halves smaller_halves(halves a, halves b) {
     return a < b ? a : b;
+}
+
+// Each lane's low 32-bit half, as a 64-bit number.
+inline words low_halves(halves kept) {
+    return __builtin_bit_cast(words, kept) & 0xFFFFFFFFull;
 }
 
 // 0 < |y| < 2^-126 on the bits of |y|, as below_normal_range, for every
@@ -222,8 +227,8 @@ inline doubles step_on_bits(doubles term, doubles sum, steps_on_bits &tests) {
 // Per lane: top bit set where some step of the row was refused.
 inline words refusals_on_bits(const steps_on_bits &tests) {
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
-    const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
-    const words near = low - ((2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1) << 3);
+    const words near =
+        low_halves(tests.low_bits) - ((2 * std::uint64_t{scalar_certificate::sum_window_ulps} + 1) << 3);
 #else
     const words near = tests.near_midpoint;
 #endif
@@ -258,8 +263,7 @@ inline void net_input_step(doubles y, words check, net_input_tests &tests) {
 // Per lane: top bit set where some step of the row was refused.
 inline words net_input_refusals(const net_input_tests &tests) {
 #if defined(KERNO_PAIR_LOW_BITS_MINIMUM)
-    const words low = __builtin_bit_cast(words, tests.low_bits) & 0xFFFFFFFFull;
-    return (low - 1u) | tests.below_normal;
+    return (low_halves(tests.low_bits) - 1u) | tests.below_normal;
 #else
     return tests.refusals;
 #endif

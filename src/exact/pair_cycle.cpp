@@ -219,7 +219,7 @@ template <int NP, typename Term, typename Exact>
 
 // One row from `sums`, every step on the bits (pair_certificate.h:
 // step_on_bits), with its range test unless on_bits: every nonzero term of
-// the row is at least 2^-116. Decided for the whole row, so that the hot
+// the example is at least 2^-116 (the gradient factors' terms_on_bits). Decided for the whole row, so that the hot
 // loop has no branch and needs no more registers than the step itself.
 template <int NP, typename Term, typename Exact>
 void row_of_steps(doubles (&sums)[NP], int row_length, int count, bool on_bits, Term term,
@@ -229,18 +229,17 @@ void row_of_steps(doubles (&sums)[NP], int row_length, int count, bool on_bits, 
         start[v] = sums[v];
     }
     steps_on_bits tests;
+    const auto take_steps = [&](auto in_range) {
+        for (int k = 0; k < row_length; ++k) {
+            for (int v = 0; v < NP; ++v) {
+                sums[v] = step_on_bits<in_range.value>(term(k, v), sums[v], tests);
+            }
+        }
+    };
     if (on_bits) {
-        for (int k = 0; k < row_length; ++k) {
-            for (int v = 0; v < NP; ++v) {
-                sums[v] = step_on_bits(term(k, v), sums[v], tests);
-            }
-        }
+        take_steps(std::false_type{});
     } else {
-        for (int k = 0; k < row_length; ++k) {
-            for (int v = 0; v < NP; ++v) {
-                sums[v] = step_on_bits<true>(term(k, v), sums[v], tests);
-            }
-        }
+        take_steps(std::true_type{});
     }
     const words refusals = refusals_on_bits(tests);
     if (any_refused(refusals)) {
@@ -291,7 +290,6 @@ template <int NP> bool holds_negative_zero(const doubles (&sums)[NP]) {
 struct by_hidden_work {
     double sums[node_slots][node_slots + 2];   // [input index][hidden index]
     double prefix[node_slots][node_slots + 2]; // one example's, [output index][hidden index]
-    bool on_bits;                              // one example's output_terms_on_bits, for every output
 };
 by_hidden_work by_hidden;
 
@@ -309,7 +307,7 @@ void input_rows(const shape &s, int j, int first, int count, fallback_tally &tal
         }
         const doubles shared_x = splat(x);
         row_of_steps<NP>(
-            sums, s.outputs, count, by_hidden.on_bits,
+            sums, s.outputs, count, factors.terms_on_bits[j],
             [&](int k, int v) { return load(&by_hidden.prefix[k][first + lanes * v]) * shared_x; },
             [&](int lane, int k, float sum) {
                 return exact_steps::add_input_to_hidden_term(
@@ -330,7 +328,6 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
         }
     }
     for (int j = 1; j <= s.examples; ++j) {
-        by_hidden.on_bits = true;
         // (t - o) o (1 - o) w, then times h (1 - h), in pairs; the factors'
         // rows hold zeros past the last hidden node, so the padding lanes'
         // prefixes are zeros (of either sign), whose terms leave +0 sums +0.
@@ -341,7 +338,6 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
                                   load(factors.hidden_slope[j] + lane_offset(v));
                 std::memcpy(by_hidden.prefix[k] + lane_offset(v), &p, sizeof p);
             }
-            by_hidden.on_bits = by_hidden.on_bits && certified::output_terms_on_bits(j, k);
         }
         for (int first = 0; first < s.hidden; first += part) {
             const int count = smaller(part, s.hidden - first);
@@ -367,7 +363,6 @@ void input_to_hidden_by_hidden_nodes(const shape &s, fallback_tally &tally) {
 // by hidden nodes, which load and store their sums for every row.
 
 double prefix_by_example[example_rows][node_slots]; // one hidden node's, [example][output index]
-bool example_on_bits[example_rows]; // output_terms_on_bits for every output node of the example
 
 // The sums of one hidden node's inputs first..first + count - 1.
 template <int NP>
@@ -375,7 +370,7 @@ void input_sums_by_example(const shape &s, int n, int first, int count, fallback
     doubles sums[NP] = {};
     for (int j = 1; j <= s.examples; ++j) {
         row_of_steps<NP>(
-            sums, s.outputs, count, example_on_bits[j],
+            sums, s.outputs, count, factors.terms_on_bits[j],
             [&](int k, int v) {
                 return splat(prefix_by_example[j][k]) * load(&factors.inputs[j][first + lanes * v]);
             },
@@ -392,12 +387,6 @@ void input_sums_by_example(const shape &s, int n, int first, int count, fallback
 }
 
 void input_to_hidden_by_input_nodes(const shape &s, fallback_tally &tally) {
-    for (int j = 1; j <= s.examples; ++j) {
-        example_on_bits[j] = true;
-        for (int k = 0; k < s.outputs; ++k) {
-            example_on_bits[j] = example_on_bits[j] && certified::output_terms_on_bits(j, k);
-        }
-    }
     for (int n = 0; n < s.hidden; ++n) {
         for (int j = 1; j <= s.examples; ++j) {
             for (int k = 0; k < s.outputs; ++k) {

@@ -184,16 +184,15 @@ TEST(PairCertificate, StepOnTheBitsRefusesAndRoundsAsTheScalarStep) {
             }
         }
         pair::steps_on_bits tests;
-        const pair::doubles term{terms[0], terms[1]};
+        const auto step = [&](pair::doubles term, pair::doubles sum) {
+            return in_range ? pair::step_on_bits<true>(term, sum, tests)
+                            : pair::step_on_bits<false>(term, sum, tests);
+        };
         const pair::doubles held =
-            in_range ? pair::step_on_bits<true>(term, pair::doubles{sums[0], sums[1]}, tests)
-                     : pair::step_on_bits<false>(term, pair::doubles{sums[0], sums[1]}, tests);
+            step(pair::doubles{terms[0], terms[1]}, pair::doubles{sums[0], sums[1]});
         // A step of another pair of the row that passes, after it: the row's
         // tests must keep what this step found.
-        const pair::doubles unmoved = in_range
-            ? pair::step_on_bits<true>(pair::doubles{}, pair::doubles{1.0, -1.0}, tests)
-            : pair::step_on_bits<false>(pair::doubles{}, pair::doubles{1.0, -1.0}, tests);
-        ASSERT_EQ(unmoved[0], 1.0);
+        ASSERT_EQ(step(pair::doubles{}, pair::doubles{1.0, -1.0})[0], 1.0);
         const pair::words refusals = pair::refusals_on_bits(tests);
         for (int lane = 0; lane < 2; ++lane) {
             const double y = terms[lane] + sums[lane];
