@@ -157,6 +157,35 @@ TEST(KernotoolReading, PipesAndEndlessDevicesAreReadOnce) {
     EXPECT_TRUE(contains(endless.output, "kerno refuses this file")) << endless.output;
 }
 
+// A folder opens but cannot be read: kerno stops as for a file that does not
+// exist, whether it is the definition or the weights, and the tool says so
+// instead of describing what it did not read (or training from a folder of
+// "weights").
+TEST(KernotoolReading, AFolderIsRefusedAsKernoRefusesIt) {
+    const std::filesystem::path folder = scratch_folder();
+    const std::string net = quoted((examples / "xor.net").string());
+    const std::string dir = quoted(folder.string());
+    const struct {
+        std::string command;
+        const char *says;
+    } cases[] = {
+        {" check " + dir, "cannot read the definition file"},
+        {" check " + net + " --weights " + dir, "a read failed after 0 bytes: kerno stops"},
+        {" curve " + net + " " + dir, "cannot read the weights file"},
+        {" show " + net + " " + dir, "cannot read the weights file"},
+        {" export-c " + net + " " + dir, "cannot read the weights file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const command_result result = run(kernotool + c.command + " 2>&1");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(contains(result.output, c.says)) << result.output;
+        EXPECT_FALSE(contains(result.output, "Training completed")) << result.output;
+        EXPECT_FALSE(contains(result.output, "input nodes 0 to 0")) << result.output;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // Every finding 16 MB into a file is found and placed on its own line and
 // column: 812 targets outside 0 to 1 after 16 MB of blank lines. (Each is
 // placed through an index of line starts; how fast is the benchmark's

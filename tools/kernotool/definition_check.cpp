@@ -343,6 +343,7 @@ bool read_with_kerno(const std::string &path, definition_report &report, reading
     platform::close_file(file);
     if (kerno_read_failed) {
         report.read = false;
+        report.read_failed = true;
         report.kerno_message = "The file \"" + printable(path) +
                                "\" does not exist in the current directory (a read failed after " +
                                std::to_string(in.offset) + " bytes)";

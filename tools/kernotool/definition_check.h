@@ -18,6 +18,8 @@ struct finding {
 struct definition_report {
     bool opened = false;
     bool read = false;         // kerno would read it without an error
+    bool read_failed = false;  // a read failed (a folder, a device error): kerno
+                               // stops as for a missing file
     std::string kerno_message; // kerno's error message when not read
     std::string type_word;     // as read (non-printing bytes escaped), or empty
     bool type_word_read = false;

@@ -333,6 +333,11 @@ int run_check(const std::vector<std::string> &given) {
     if (!report.opened) {
         return problem("cannot open the definition file \"" + shown + "\"");
     }
+    if (report.read_failed) {
+        // Nothing was read that could be described.
+        return problem("cannot read the definition file \"" + shown +
+                       "\": kerno stops with: " + report.kerno_message);
+    }
     std::size_t problems = 0;
     std::string out = describe_check(shown, report, problems);
     if (args.values.count("--weights") != 0) {
@@ -476,8 +481,8 @@ int run_curve(const std::vector<std::string> &given) {
         seed_generator(static_cast<unsigned>(seed));
         draw_initial_weights();
         const weights_report fit = inspect_weights(start, true);
-        if (!fit.opened) {
-            return problem("cannot open the weights file \"" + printable(start) + "\"");
+        if (const std::string unread = unreadable_weights(fit, start); !unread.empty()) {
+            return problem(unread);
         }
         if (!weights_fit(fit)) {
             std::string why_not = describe_weights_problems(fit);

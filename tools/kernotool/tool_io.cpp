@@ -174,10 +174,22 @@ bool load_definition_with_targets(const std::string &path, const char *why, int 
     return true;
 }
 
+std::string unreadable_weights(const weights_report &report, const std::string &path) {
+    if (!report.opened) {
+        return "cannot open the weights file \"" + printable(path) + "\"";
+    }
+    if (report.read_failed_at >= 0) {
+        std::string why = describe_weights_problems(report);
+        why.pop_back();
+        return "cannot read the weights file \"" + printable(path) + "\": " + why;
+    }
+    return "";
+}
+
 bool load_exact_weights(const std::string &path, int &status) {
     const weights_report report = inspect_weights(path, true);
-    if (!report.opened) {
-        status = problem("cannot open the weights file \"" + printable(path) + "\"");
+    if (const std::string why = unreadable_weights(report, path); !why.empty()) {
+        status = problem(why);
         return false;
     }
     if (!weights_fit(report)) {

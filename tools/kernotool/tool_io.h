@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "weights_check.h"
+
 namespace kerno::tool {
 
 inline constexpr int status_ok = 0;
@@ -62,6 +64,9 @@ bool load_definition_with_targets(const std::string &path, const char *why, int 
 // Loads a weights file that must hold exactly the network's weights, whole;
 // otherwise says what is wrong (status 1).
 bool load_exact_weights(const std::string &path, int &status);
+// What to say where kerno could not open or read a weights file (kerno stops
+// as for a missing file), or empty where it read the file.
+std::string unreadable_weights(const weights_report &report, const std::string &path);
 
 // Every file the tool writes goes through here: "-" is standard output, a
 // regular file is replaced whole or not at all. A failed write is a message on

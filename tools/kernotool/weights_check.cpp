@@ -152,16 +152,24 @@ weights_report inspect_weights(const std::string &path, bool load) {
             report.extra_line = line;
         }
     }
+    if (in.read_failed) {
+        report.read_failed_at = in.offset;
+    }
     platform::close_file(file);
     return report;
 }
 
 bool weights_fit(const weights_report &report) {
-    return report.opened && report.numbers == report.expected && report.stop_line == 0 &&
-           !report.cut_number && report.extra_line == 0;
+    return report.opened && report.read_failed_at < 0 && report.numbers == report.expected &&
+           report.stop_line == 0 && !report.cut_number && report.extra_line == 0;
 }
 
 std::string describe_weights_problems(const weights_report &report) {
+    if (report.read_failed_at >= 0) {
+        // Whatever was read before, kerno's loader takes the file as missing.
+        return "a read failed after " + std::to_string(report.read_failed_at) +
+               " bytes: kerno stops, as for a file that does not exist\n";
+    }
     std::string text;
     if (report.stop_line > 0) {
         text +=

@@ -8,6 +8,8 @@ namespace kerno::tool {
 
 struct weights_report {
     bool opened = false;
+    long long read_failed_at = -1; // bytes read before a read failed (a folder, a device
+                                   // error), or -1: kerno then stops as for a missing file
     long long expected = 0;       // the network's number of weights
     long long numbers = 0;        // weights that found a number
     long long first_missing = -1; // the first weight (file order) that found none, or -1
@@ -21,7 +23,8 @@ struct weights_report {
 // loader does: the file is read once, so a pipe works too.
 weights_report inspect_weights(const std::string &path, bool load = false);
 
-// True when the file holds exactly the network's weights, whole.
+// True when the file holds exactly the network's weights, whole (and every
+// read succeeded).
 bool weights_fit(const weights_report &report);
 
 // What is wrong, in a sentence per problem (empty when the file fits).
