@@ -108,8 +108,8 @@ float vector_learning_cycle(fallback_tally *tally) {
 
 // Which learning cycle runs: the one place the rule is written (docs/design.md
 // explains the three cycles and how each is proven to give the engine's bits).
-//  1. KERNO_NO_VECTOR=1 in the environment (any value but empty or one that
-//     starts with 0) keeps the engine's cycle, refusing both certified ones:
+//  1. KERNO_NO_VECTOR=1 in the environment (exactly "1": environment.h)
+//     keeps the engine's cycle, refusing both certified ones:
 //     to compare them with it, or on a CPU that misreports its features.
 //  2. Else the vector cycle, on x86-64 where the CPU has AVX2 and FMA,
 //     whichever extended format the build has, unless the extended format

@@ -23,7 +23,8 @@ example, and whether to save the weights to a file.
 
 Files are named at the prompts, relative to the current folder: the
 network definition file (.net) and the weights file (.wts).
-Set KERNO_NO_PAUSE=1 to skip the pauses before the end.
+Set KERNO_NO_PAUSE=1 to skip the pauses before the end, KERNO_NO_VECTOR=1
+to compute in the extended format throughout (the same results, slower).
 
 Exit status: 0 after a normal run, 1 after an error (message "ERROR: ...").
 

@@ -5,7 +5,7 @@
 # option of --help itself is somewhere in the page. The Debian package's
 # description (from the CPack configuration) names every subcommand. The help
 # texts are parsed as they are, so a new subcommand or option fails here until
-# the page has it.
+# the page has it. Every help text fits a terminal of 80 columns.
 set -u
 kernotool=$1
 page=$2
@@ -14,6 +14,9 @@ failed=0
 problem() { echo "$*"; failed=1; }
 
 main_help=$("$kernotool" --help) || { echo "kernotool --help failed"; exit 1; }
+too_wide() { awk -v name="$1" 'length($0) > 80 { print name ": a line of " length($0) " columns: " $0 }'; }
+wide=$(too_wide "kernotool --help" <<< "$main_help")
+[ -z "$wide" ] || problem "$wide"
 # The subcommands: the first word of each line indented by exactly two blanks
 # in the block after "subcommands:", up to the first empty line.
 subcommands=$(awk '/^subcommands:$/ { listed = 1; next }
@@ -48,6 +51,8 @@ for subcommand in $subcommands; do
         continue
     fi
     sub_help=$("$kernotool" help "$subcommand") || problem "kernotool help $subcommand failed"
+    wide=$(too_wide "kernotool help $subcommand" <<< "$sub_help")
+    [ -z "$wide" ] || problem "$wide"
     for option in $(options_in <<< "$sub_help"); do
         names_option "$section" "$option" ||
             problem "the man page's $subcommand does not name $option of kernotool help $subcommand"

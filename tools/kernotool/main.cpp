@@ -102,9 +102,10 @@ at kerno's first question to make a run repeatable.
 )";
 
 const char *const curve_help =
-    R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg] [--log]
-                      [--save OUT.wts] [--seed N] [--cycles N] [--stop E]
-                      [--test HELD.net] [--per-example] [--rate R] [--momentum M]
+    R"(usage: kernotool curve FILE.net WEIGHTS... [--csv OUT.csv] [--svg OUT.svg]
+                      [--log] [--save OUT.wts] [--seed N] [--cycles N]
+                      [--stop E] [--test HELD.net] [--per-example]
+                      [--rate R] [--momentum M]
 
 Loads WEIGHTS into the network of FILE.net (which must be of type "train")
 and trains it as kerno does (same engine, same arithmetic, same stop rule),
@@ -207,8 +208,9 @@ const char *const sweep_help =
                       [--momentum M|M1,M2,...|A:B:N] [--cycles N] [--stop E]
 
 Trains the network of FILE.net (type "train") once for every seed from A to
-B (0 to 65535; --seeds A: that seed alone), each time from the starting weights kerno draws when the low
-16 bits of its clock are that seed, with the same engine and stop rule.
+B (0 to 65535; --seeds A: that seed alone), each time from the starting
+weights kerno draws when the low 16 bits of its clock are that seed, with
+the same engine and stop rule.
 Reports how many runs learnt, the cycles they took (min, median, max), the
 final errors, a histogram of the cycles and the seeds that did not learn;
 --svg writes the histogram as a chart, --csv a row per seed (seed, cycles to
