@@ -129,7 +129,7 @@ point; the CSV keeps every cycle.
   --seed N          a weights file holding fewer numbers than the network's
                     weights leaves the rest at their starting values, as in
                     kerno; those are drawn from seed N (default 0)
-  --cycles N        at most N cycles (kerno: 10000)
+  --cycles N        at most N cycles, 1 to 1000000 (kerno: 10000)
   --stop E          done when a cycle's error is below E (kerno: 0.2)
   --rate R          learning rate R, above 0 and at most 16 (kerno: 0.5)
   --momentum M      momentum M, from 0 up to, not including, 1 (kerno: 0.9)
@@ -214,10 +214,10 @@ the same engine and stop rule.
 Reports how many runs learnt, the cycles they took (min, median, max), the
 final errors, a histogram of the cycles and the seeds that did not learn;
 --svg writes the histogram as a chart, --csv a row per seed (seed, cycles to
-learn, final error). The runs share N processes (default: the machine's
-cores); the figures do not depend on N. --cycles and --stop are as for
-curve. On a terminal, a run longer than a second shows its progress on
-standard error.
+learn, final error). The runs share N processes (--jobs, 1 to 256; default:
+the machine's cores); the figures do not depend on N. --cycles and --stop
+are as for curve. On a terminal, a run longer than a second shows its
+progress on standard error.
   --rate R --momentum M   train every seed at that learning rate (above 0,
                           at most 16) and momentum (0 up to but not
                           including 1) instead of kerno's 0.5 and 0.9
@@ -232,8 +232,9 @@ standard error.
                           seeds, learnt, fraction learnt, median cycles to
                           learn). Each pair's figures are those of single
                           runs at that seed, rate and momentum.
-Values are read as floats (the nearest to what is written) and printed as
-stored.
+N is at least 2, a list has at most 200 values, and a sweep makes at most
+10000000 runs (pairs times seeds). Values are read as floats (the nearest to
+what is written) and printed as stored.
 )";
 
 const char *const trace_help =
