@@ -123,6 +123,11 @@ TEST(KernotoolCheck, FindsEachKindOfProblemWithItsPlace) {
         {"refusal",
          "0 3 3 4 5 5 1 train",
          {kerno_refuses(refusals::layers_overlap("input", 0, 3, "hidden", 3, 4))}},
+        // kerno's refusal speaks of node numbers the file never gave.
+        {"blank",
+         " \r\n\n",
+         {"the file holds no values (it is empty or blank): every node number is 0",
+          kerno_refuses(refusals::layers_overlap("input", 0, 0, "hidden", 0, 0))}},
         {"ends inside the targets",
          "0 1 2 2 3 3 2 train 1 0 0 1 0.5",
          {kerno_refuses(refusals::short_target_patterns("net"))}},

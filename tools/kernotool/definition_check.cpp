@@ -511,6 +511,13 @@ void layout_findings(const locator &where, const reading &read, const field_fact
                                facts.ends_early.end());
     }
     if (!report.read) {
+        // An empty or blank file: kerno's message speaks of node numbers
+        // it never read, so say first why they are all 0.
+        if (!report.read_failed && facts.header_start[0] >= 0 &&
+            where.at_end(facts.header_start[0]) && !read.kept.cut) {
+            report.problems.push_back(finding{
+                0, 0, "the file holds no values (it is empty or blank): every node number is 0"});
+        }
         report.problems.push_back(
             finding{0, 0, "kerno refuses this file: " + report.kerno_message});
     } else if (read.leftover_is_number && facts.failed_at < 0 && cause.empty()) {
