@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ TEST(KernotoolMends, SweepOfOneSeed) {
     EXPECT_TRUE(holds(one.output, "learnt: 1 of 1\n")) << one.output;
     EXPECT_EQ(one.output, run(kernotool + " sweep " + xor_net + " --seeds 5-5").output);
     EXPECT_EQ(run(kernotool + " sweep " + xor_net + " --seeds 7-5 2>/dev/null").status, 2);
+}
+
+// The summary fits 80 columns however many seeds: a full bin's bar had one #
+// per run (2964 of them for seeds 0-3000), and the unlearnt seeds were one
+// line. Bars scale to 50 #, and the seeds wrap, consecutive ones as A-B.
+TEST(KernotoolMends, SweepTextFitsEightyColumns) {
+    const command_result many = run(kernotool + " sweep " + xor_net + " --seeds 0-1000");
+    ASSERT_EQ(many.status, 0);
+    EXPECT_TRUE(holds(many.output, "runs per bin (the longest bar is ")) << many.output;
+    EXPECT_TRUE(holds(many.output, " " + std::string(50, '#') + "\n")) << many.output;
+    const command_result short_runs =
+        run(kernotool + " sweep " + xor_net + " --seeds 0-400 --cycles 60");
+    ASSERT_EQ(short_runs.status, 0);
+    EXPECT_TRUE(holds(short_runs.output, "not learnt in 60 cycles: seeds 0-400\n"))
+        << short_runs.output;
+    const command_result scattered =
+        run(kernotool + " sweep " + xor_net + " --seeds 0-400 --cycles 100");
+    ASSERT_EQ(scattered.status, 0);
+    EXPECT_TRUE(holds(scattered.output, "\n  ")) << scattered.output; // a continued list
+    for (const std::string &output : {many.output, short_runs.output, scattered.output}) {
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+    }
 }
 
 // RFC 4180: a field holding a comma, a double quote or a line break is

@@ -74,20 +74,48 @@ std::string number(const char *pattern, double value) {
     return format(pattern, value);
 }
 
+// The text's lines fit 80 columns: a histogram bar is one # per run up to
+// this many, scaled to it beyond.
+constexpr int longest_bar = 50;
+
+// The seeds in ascending order with runs of consecutive seeds as "A-B" (as
+// --seeds writes them), wrapped after `first_width` columns on the first
+// line and 78 on each later one, which starts with two blanks.
+std::string seed_list(const std::vector<int> &seeds, std::size_t first_width) {
+    std::string text, line;
+    std::size_t width = first_width;
+    for (std::size_t k = 0; k < seeds.size();) {
+        std::size_t end = k + 1;
+        while (end < seeds.size() && seeds[end] == seeds[end - 1] + 1) {
+            ++end;
+        }
+        const std::string item = end - k == 1 ? std::to_string(seeds[k])
+                                              : std::to_string(seeds[k]) + "-" +
+                                                    std::to_string(seeds[end - 1]);
+        if (!line.empty() && line.size() + 1 + item.size() > width) {
+            text += line + "\n  ";
+            line.clear();
+            width = 78;
+        }
+        line += (line.empty() ? "" : " ") + item;
+        k = end;
+    }
+    return text + line;
+}
+
 } // namespace
 
 std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &definition,
                           const sweep_plan &plan) {
     const stop_rule &rule = plan.rule;
     std::vector<double> cycles, errors;
-    std::string not_learnt;
+    std::vector<int> not_learnt;
     for (const seed_run &run : runs) {
         errors.push_back(static_cast<double>(run.final_error));
         if (run.completed_at > 0) {
             cycles.push_back(run.completed_at);
         } else {
-            not_learnt += " ";
-            not_learnt += std::to_string(run.seed);
+            not_learnt.push_back(run.seed);
         }
     }
     std::string text = definition + ": " + seeds_named(runs) + ", " + std::to_string(runs.size()) +
@@ -109,18 +137,28 @@ std::string sweep_summary(const std::vector<seed_run> &runs, const std::string &
             number("%f", *std::max_element(errors.begin(), errors.end())) + "\n";
     const bins histogram = cycle_bins(runs);
     if (!histogram.counts.empty()) {
-        text += "cycles to learn, runs per bin:\n";
+        const int largest = *std::max_element(histogram.counts.begin(), histogram.counts.end());
+        const bool scaled = largest > longest_bar;
+        text += scaled ? "cycles to learn, runs per bin (the longest bar is " +
+                             std::to_string(largest) + " runs):\n"
+                       : std::string("cycles to learn, runs per bin:\n");
         for (std::size_t k = 0; k < histogram.counts.size(); ++k) {
             const int from = histogram.low + static_cast<int>(k) * histogram.width;
+            const int count = histogram.counts[k];
+            // Scaled, a bin with any run keeps at least one #.
+            const long long bar =
+                scaled ? (static_cast<long long>(count) * longest_bar + largest - 1) / largest
+                       : count;
             char row[64];
             std::snprintf(row, sizeof row, "  %6d-%-6d %4d ", from, from + histogram.width - 1,
-                          histogram.counts[k]);
-            text += row + std::string(static_cast<std::size_t>(histogram.counts[k]), '#') + "\n";
+                          count);
+            text += row + std::string(static_cast<std::size_t>(bar), '#') + "\n";
         }
     }
     if (!not_learnt.empty()) {
-        text +=
-            "not learnt in " + std::to_string(rule.cycles) + " cycles: seeds" + not_learnt + "\n";
+        const std::string head = "not learnt in " + std::to_string(rule.cycles) + " cycles: seed" +
+                                 (not_learnt.size() == 1 ? " " : "s ");
+        text += head + seed_list(not_learnt, 80 - head.size()) + "\n";
     }
     return text;
 }
