@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "engine/apart.h"
 #include "engine/backprop.h"
 #include "text/console.h"
 #include "engine/forward_pass.h"
@@ -140,15 +141,11 @@ float learning_cycle() {
 }
 
 int train_until_done(cycle_observer observer, void *context) {
-    // Each cycle is called through a pointer the compiler cannot see through,
-    // so that it stays a function of its own, called once per cycle. Under
-    // node and in the browser, V8 runs a WebAssembly function in its baseline
-    // tier until its next call finds optimised code: a cycle inlined into
-    // this loop would run there for the whole training, about 1.7 times as
-    // slow. Natively the load and the indirect call cost nothing measurable.
-    float (*volatile const cycle_of_choice)() = learning_cycle;
+    // Each cycle a call of its own (apart.h): a cycle inlined into this loop
+    // ran in V8's baseline tier for the whole training, about 1.7 times as
+    // slow.
     for (int cycle = 1; cycle <= num_of_learn_cycles; ++cycle) {
-        error = cycle_of_choice();
+        error = apart(learning_cycle)();
         const bool completed = error < stopping_error; // strictly: equal goes on
         if (observer != nullptr) {
             observer(context, cycle, error, completed);
@@ -174,11 +171,9 @@ void train_phase() {
     say("\n\nPlease wait training in progress........\n");
     say("Press control-c (^c) to quit program.\n\n");
     // The progress line follows the stop test: none for the completing cycle.
-    // The loop is called through a pointer too, so that it stays a function
-    // of its own: inlined into the dialogue, it made the whole dialogue hot
-    // enough for V8 to compile it again with its optimising tier.
-    int (*volatile const training_loop)(cycle_observer, void *) = train_until_done;
-    const int completed_at = training_loop(
+    // The loop a call of its own too (apart.h): inlined into the dialogue, it
+    // made the whole dialogue hot enough for V8 to compile it again.
+    const int completed_at = apart(train_until_done)(
         [](void *, int cycle, float cycle_error, bool completed) {
             if (training_watcher != nullptr) {
                 training_watcher(training_watcher_context, cycle, cycle_error, completed);

@@ -11,6 +11,7 @@
 // compiler makes none (-ffp-contract=off), and WebAssembly has none.
 #include "exact/pair_cycle.h"
 
+#include "engine/apart.h"
 #include "engine/backprop.h"
 #include "engine/network_state.h"
 #include "engine/rounding_steps.h"
@@ -57,6 +58,8 @@ int pairs_for(int count) {
 
 // Calls body(std::integral_constant<int, NP>) with NP = count, 1..5, so that
 // the loops over a part's pairs are unrolled and its sums kept in registers.
+// Each body calls its kernel apart (apart.h): V8 then compiles only the
+// kernels a network calls, each soon, rather than one large gradient pass.
 template <int NP = 1, typename Body> void with_pairs(int count, Body body) {
     if constexpr (NP < most_pairs) {
         if (count > NP) {
@@ -65,19 +68,6 @@ template <int NP = 1, typename Body> void with_pairs(int count, Body body) {
         }
     }
     body(std::integral_constant<int, NP>{});
-}
-
-// The kernel for NP pairs, read through a pointer that neither the compiler
-// nor the WebAssembly optimiser sees through, so that it stays a function of
-// its own. Under V8 a function runs in the baseline tier until its optimised
-// code is compiled, in the background: with every kernel inlined into one
-// large function, the heaviest binary run spent about a fifth of its
-// gradient time in that tier and a sixth of its CPU time compiling. Each
-// kernel apart, V8 compiles only those a network calls, each soon. Natively
-// the few calls per example cost nothing measurable.
-template <typename Kernel> Kernel *apart(Kernel *kernel) {
-    Kernel *volatile const pointer = kernel;
-    return pointer;
 }
 
 // A lane of a sum as the float it holds.
